@@ -1,0 +1,36 @@
+# Shared build settings: warnings, sanitizers, test and benchmark helpers.
+
+if(VELQUIN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Warnings for our own targets (third-party headers are included as SYSTEM).
+function(velquin_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+  if(VELQUIN_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+endfunction()
+
+# velquin_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# One GoogleTest executable; every TEST in it becomes a ctest case.
+function(velquin_add_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(GTest REQUIRED)
+  include(GoogleTest)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  velquin_warnings(${name})
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "VELQUIN_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;VELQUIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+endfunction()
+
+# velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
+function(velquin_add_benchmark name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  velquin_warnings(${name})
+endfunction()
