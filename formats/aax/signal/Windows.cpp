@@ -13,6 +13,10 @@ void NormaliseToUnitSum(double* values, int length) noexcept
   double sum = 0.0;
   for (int i = 0; i < length; ++i)
     sum += values[i];
+  // Two-point Hann, squared Hann and triangle windows are all zeros: scaling them would
+  // only turn them into NaNs.
+  if (sum == 0.0)
+    return;
   for (int i = 0; i < length; ++i)
     values[i] /= sum;
 }

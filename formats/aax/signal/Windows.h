@@ -34,8 +34,8 @@ double BesselI0(double x) noexcept;
 double* KaiserWindow(double* values, int length, double beta, bool normalise) noexcept;
 
 // Allocates a window of `length` values of the given WindowType (x = 2 pi i / (length - 1));
-// normalise scales the values to sum to 1. A window of one value is 1; a length below 1
-// gives null. Allocates; not for the audio thread.
+// normalise scales the values to sum to 1 (a window of all zeros stays zeros). A window of
+// one value is 1; a length below 1 gives null. Allocates; not for the audio thread.
 std::unique_ptr<double[]> MakeWindow(int length, int type, bool normalise);
 
 } // namespace velquin::aax
