@@ -13,6 +13,9 @@ Velquin::Velquin(const InstanceInfo& info)
   mBlockSize = IPlugProcessor::GetBlockSize();
   mComputedLatency = IPlugProcessor::GetLatency();
 
+  // The engine for the start values: 1x, short look-ahead; the computed latency follows.
+  InitDsp();
+
   InitParams();
 }
 
