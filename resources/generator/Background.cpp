@@ -8,6 +8,8 @@ namespace {
 
 using namespace layout;
 
+constexpr double kFootTop = 217.0;
+
 Point Centre(Point topLeft, double width, double height) {
   return {topLeft.x + width / 2, topLeft.y + height / 2};
 }
@@ -99,9 +101,24 @@ Canvas DrawBackground(const Fonts& fonts) {
                        (kPresetTop + kPresetBottom) / 2, Align::kRight),
          Solid(colour::kFaint));
 
+  // Foot: the header's darker band again, framing the controls, with the product line.
+  Path foot;
+  foot.AddRect(0, kFootTop, kEditorWidth, kEditorHeight);
+  c.Fill(foot, LinearGradient({0, kFootTop}, {0, kEditorHeight},
+                              {{0.0, colour::kHeader}, {1.0, Hex(0x141517)}}), 0.9);
+  Path footEdge, footLight;
+  footEdge.AddRect(0, kFootTop - 0.6, kEditorWidth, kFootTop);
+  footLight.AddRect(0, kFootTop, kEditorWidth, kFootTop + 0.6);
+  c.Fill(footEdge, Solid(Hex(0x000000, 0.6f)));
+  c.Fill(footLight, Solid(Hex(0xffffff, 0.05f)));
+  const TextStyle tagline{&fonts.medium, 7.5, 2.2};
+  c.Fill(TextCentredOn(tagline, "LOOK-AHEAD LIMITER", kPluginMenu.x, (kFootTop + kEditorHeight) / 2,
+                       Align::kLeft),
+         Solid(colour::kFaint));
+
   // Section grooves between the controls and the meters.
-  Groove(c, {300.0, 62.0}, {300.0, 254.0});
-  Groove(c, {700.0, 62.0}, {700.0, 254.0});
+  Groove(c, {300.0, 60.0}, {300.0, kFootTop - 8.0});
+  Groove(c, {700.0, 60.0}, {700.0, kFootTop - 8.0});
 
   // Meters sit in the panel with a soft shadow.
   for (Point m : {kLeftMeter, kRightMeter}) {
@@ -112,6 +129,7 @@ Canvas DrawBackground(const Fonts& fonts) {
 
   const TextStyle label{&fonts.medium, 9.0, 1.8};
   const TextStyle smallLabel{&fonts.medium, 8.0, 1.5};
+  const TextStyle switchTitle{&fonts.medium, 8.0, 1.1};
   const TextStyle state{&fonts.condensed, 7.5, 0.8};
   const TextStyle figure{&fonts.condensed, 7.5, 0.3};
 
@@ -153,10 +171,10 @@ Canvas DrawBackground(const Fonts& fonts) {
   }
 
   // Switches.
-  SwitchLabels(c, smallLabel, state, kSaturationSwitch, "SATURATION", "OFF", "ON");
-  SwitchLabels(c, smallLabel, state, kAutoReleaseSwitch, "AUTO RELEASE", "OFF", "ON");
-  SwitchLabels(c, smallLabel, state, kLookAheadSwitch, "LOOK AHEAD", "SHORT", "LONG");
-  SwitchLabels(c, smallLabel, state, kLimitModeSwitch, "LIMIT MODE", "HARD", "SOFT");
+  SwitchLabels(c, switchTitle, state, kSaturationSwitch, "SATURATION", "OFF", "ON");
+  SwitchLabels(c, switchTitle, state, kAutoReleaseSwitch, "AUTO RELEASE", "OFF", "ON");
+  SwitchLabels(c, switchTitle, state, kLookAheadSwitch, "LOOK AHEAD", "SHORT", "LONG");
+  SwitchLabels(c, switchTitle, state, kLimitModeSwitch, "LIMIT MODE", "HARD", "SOFT");
   return c;
 }
 

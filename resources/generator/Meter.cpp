@@ -167,7 +167,7 @@ Canvas DrawMeterLabel(const Fonts& fonts) {
 Canvas DrawLevelNeedle() { return DrawNeedles(1.9, 0.75, Hex(0x161616), 0.28); }
 
 Canvas DrawPeakNeedle() {
-  return DrawNeedles(1.2, 0.6, WithAlpha(colour::kAccentDeep, 0.85f), 0.0);
+  return DrawNeedles(1.5, 0.9, WithAlpha(colour::kAccentDeep, 0.9f), 0.0);
 }
 
 Canvas DrawMeterGlass() {
