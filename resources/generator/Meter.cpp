@@ -133,7 +133,7 @@ Canvas DrawMeterBase(const Fonts& fonts) {
   // Readout window for the peak value, bottom left.
   Path window;
   window.AddRoundRect(layout::kReadoutLeft - 2.5, layout::kReadoutTop - 1.5,
-                      layout::kReadoutRight + 2.5, layout::kReadoutBottom + 1.5, 2.0);
+                      layout::kReadoutRight + 1.5, layout::kReadoutBottom + 1.5, 2.0);
   c.Fill(window, Solid(Hex(0xcfc19c, 0.45f)));
   c.InnerShadow(window, {0, 0.6}, 1.2, Hex(0x5a4f36, 0.45f));
   const TextStyle caption{&fonts.condensedBold, 6.0, 0.6};

@@ -14,8 +14,8 @@ inline constexpr double kPivotXPt = 94.0;
 inline constexpr double kPivotYPt = 126.0;
 
 // Needle angles in dial degrees (0 = straight up, clockwise positive).
-inline constexpr double kRestDeg = -45.0;
-inline constexpr double kFullScaleDeg = 45.0;
+inline constexpr double kRestDeg = -43.0;
+inline constexpr double kFullScaleDeg = 43.0;
 
 inline constexpr double kScaleRadiusPt = 95.0;      // the printed arc
 inline constexpr double kNeedleTipRadiusPt = 99.0;  // reaches into the tick marks

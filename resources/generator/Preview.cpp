@@ -57,16 +57,17 @@ Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& r
     Place(editor, Frame(image("buttonOS.png"), 2, i == 2 ? 1 : 0), kOsButtons[i]);
 
   const TextStyle readout{&readoutFont, 12.0, 0.0};
-  const double levels[] = {0.62, 0.70};  // needle positions, left and right
-  const double peaks[] = {0.80, 0.86};
-  const char* peakTexts[] = {"0.27", "1.19"};
+  // Left meter at rest as the editor opens, right meter busy.
+  const double levels[] = {0.0, 0.70};  // needle positions
+  const double peaks[] = {0.0, 0.86};
+  const char* peakTexts[] = {"-144.0", "1.19"};
   for (int m = 0; m < 2; ++m) {
     const Point at = m == 0 ? kLeftMeter : kRightMeter;
     Place(editor, image("VUbase.png"), at);
     editor.Fill(TextCentredOn(readout, peakTexts[m], at.x + kReadoutRight,
                               at.y + (kReadoutTop + kReadoutBottom) / 2, Align::kRight),
                 Solid(Hex(0x5a5a55)));
-    Place(editor, Frame(image("VULabel.png"), 2, 1), at + kVuLabelOffset);
+    Place(editor, Frame(image("VULabel.png"), 2, m), at + kVuLabelOffset);
   }
   for (int m = 0; m < 2; ++m)
     Place(editor, Frame(image("VUneedle1.png"), 51, FrameFor(peaks[m], 51)),
