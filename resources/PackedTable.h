@@ -6,7 +6,8 @@
 
 namespace velquin::packed {
 
-struct Entry {
+struct Entry
+{
   std::string_view type;
   std::string_view name;
   const unsigned char* begin;
@@ -16,4 +17,4 @@ struct Entry {
 extern const Entry kEntries[];
 extern const std::size_t kEntryCount;
 
-}  // namespace velquin::packed
+} // namespace velquin::packed

@@ -20,4 +20,4 @@ std::span<const unsigned char> FindResource(std::string_view type, std::string_v
 // Packed names of every resource of `type`, in packing order.
 std::vector<std::string_view> ResourceNames(std::string_view type);
 
-}  // namespace velquin
+} // namespace velquin

@@ -3,9 +3,11 @@
 namespace velquin::art {
 
 Canvas Filmstrip(double frameWidthPt, double frameHeightPt, int frames,
-                 const std::function<void(Canvas& frame, int index)>& drawFrame) {
+                 const std::function<void(Canvas& frame, int index)>& drawFrame)
+{
   Canvas strip(frameWidthPt, frameHeightPt * frames);
-  for (int i = 0; i < frames; ++i) {
+  for (int i = 0; i < frames; ++i)
+  {
     Canvas frame(frameWidthPt, frameHeightPt);
     drawFrame(frame, i);
     strip.Copy(frame, 0, i * frame.HeightPx());
@@ -13,7 +15,8 @@ Canvas Filmstrip(double frameWidthPt, double frameHeightPt, int frames,
   return strip;
 }
 
-Fonts LoadFonts(const std::string& robotoFolder) {
+Fonts LoadFonts(const std::string& robotoFolder)
+{
   const std::string full = robotoFolder + "/RobotoTTF/";
   const std::string condensed = robotoFolder + "/";
   return Fonts{Font(full + "Roboto-Regular.ttf"),
@@ -24,4 +27,4 @@ Fonts LoadFonts(const std::string& robotoFolder) {
                Font(condensed + "RobotoCondensed-Bold.ttf")};
 }
 
-}  // namespace velquin::art
+} // namespace velquin::art

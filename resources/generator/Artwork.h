@@ -21,13 +21,13 @@ Canvas DrawSmallKnob();
 
 // Two frames: off (first state), on (second state).
 Canvas DrawToggleSwitch();
-Canvas DrawOutputModeSwitch(const Fonts& fonts);  // "CEILING", "VOLUME"
-Canvas DrawMeterModeButton();                     // not selected, selected
+Canvas DrawOutputModeSwitch(const Fonts& fonts); // "CEILING", "VOLUME"
+Canvas DrawMeterModeButton();                    // not selected, selected
 Canvas DrawOversamplingButton();
 
 Canvas DrawMeterBase(const Fonts& fonts);
-Canvas DrawMeterLabel(const Fonts& fonts);  // gain reduction, level
-Canvas DrawLevelNeedle();                   // 51 frames, rest to full scale
+Canvas DrawMeterLabel(const Fonts& fonts); // gain reduction, level
+Canvas DrawLevelNeedle();                  // 51 frames, rest to full scale
 Canvas DrawPeakNeedle();
 Canvas DrawMeterGlass();
 
@@ -37,4 +37,4 @@ Canvas DrawPresetArrow(bool next);
 Canvas DrawPluginMenuIcon();
 Canvas DrawUpdateIcon();
 
-}  // namespace velquin::art
+} // namespace velquin::art

@@ -7,30 +7,42 @@
 
 namespace velquin::art {
 
-Rgba Hex(std::uint32_t rgb, float alpha) {
+Rgba Hex(std::uint32_t rgb, float alpha)
+{
   return {((rgb >> 16) & 0xff) / 255.0f, ((rgb >> 8) & 0xff) / 255.0f, (rgb & 0xff) / 255.0f,
           alpha};
 }
 
-Rgba Mix(Rgba from, Rgba to, double t) {
+Rgba Mix(Rgba from, Rgba to, double t)
+{
   const float u = static_cast<float>(std::clamp(t, 0.0, 1.0));
-  return {from.r + (to.r - from.r) * u, from.g + (to.g - from.g) * u,
-          from.b + (to.b - from.b) * u, from.a + (to.a - from.a) * u};
+  return {from.r + (to.r - from.r) * u, from.g + (to.g - from.g) * u, from.b + (to.b - from.b) * u,
+          from.a + (to.a - from.a) * u};
 }
 
-Rgba WithAlpha(Rgba c, float alpha) {
+Rgba WithAlpha(Rgba c, float alpha)
+{
   c.a = alpha;
   return c;
 }
 
-Rgba Lighten(Rgba c, double amount) { return Mix(c, {1.0f, 1.0f, 1.0f, c.a}, amount); }
-Rgba Darken(Rgba c, double amount) { return Mix(c, {0.0f, 0.0f, 0.0f, c.a}, amount); }
+Rgba Lighten(Rgba c, double amount)
+{
+  return Mix(c, {1.0f, 1.0f, 1.0f, c.a}, amount);
+}
+Rgba Darken(Rgba c, double amount)
+{
+  return Mix(c, {0.0f, 0.0f, 0.0f, c.a}, amount);
+}
 
-Rgba SampleStops(const std::vector<ColourStop>& stops, double t) {
+Rgba SampleStops(const std::vector<ColourStop>& stops, double t)
+{
   if (stops.empty()) return {};
   if (t <= stops.front().at) return stops.front().colour;
-  for (size_t i = 1; i < stops.size(); ++i) {
-    if (t <= stops[i].at) {
+  for (size_t i = 1; i < stops.size(); ++i)
+  {
+    if (t <= stops[i].at)
+    {
       const double span = stops[i].at - stops[i - 1].at;
       return Mix(stops[i - 1].colour, stops[i].colour,
                  span > 0.0 ? (t - stops[i - 1].at) / span : 1.0);
@@ -39,11 +51,13 @@ Rgba SampleStops(const std::vector<ColourStop>& stops, double t) {
   return stops.back().colour;
 }
 
-Paint Solid(Rgba colour) {
+Paint Solid(Rgba colour)
+{
   return [colour](double, double) { return colour; };
 }
 
-Paint LinearGradient(Point from, Point to, std::vector<ColourStop> stops) {
+Paint LinearGradient(Point from, Point to, std::vector<ColourStop> stops)
+{
   const Point d = to - from;
   const double len2 = d.x * d.x + d.y * d.y;
   return [=](double x, double y) {
@@ -52,13 +66,15 @@ Paint LinearGradient(Point from, Point to, std::vector<ColourStop> stops) {
   };
 }
 
-Paint RadialGradient(Point centre, double radius, std::vector<ColourStop> stops) {
+Paint RadialGradient(Point centre, double radius, std::vector<ColourStop> stops)
+{
   return [=](double x, double y) {
     return SampleStops(stops, std::hypot(x - centre.x, y - centre.y) / radius);
   };
 }
 
-Paint ConicGradient(Point centre, std::vector<ColourStop> stops) {
+Paint ConicGradient(Point centre, std::vector<ColourStop> stops)
+{
   return [=](double x, double y) {
     double deg = std::atan2(x - centre.x, centre.y - y) * 180.0 / kPi;
     if (deg < 0.0) deg += 360.0;
@@ -67,16 +83,19 @@ Paint ConicGradient(Point centre, std::vector<ColourStop> stops) {
 }
 
 Canvas::Canvas(double widthPt, double heightPt, double pixelsPerPoint)
-    : width_(static_cast<int>(std::lround(widthPt * pixelsPerPoint))),
-      height_(static_cast<int>(std::lround(heightPt * pixelsPerPoint))),
-      scale_(pixelsPerPoint),
-      pixels_(static_cast<size_t>(width_) * height_, Premultiplied{0, 0, 0, 0}) {}
+    : mWidth(static_cast<int>(std::lround(widthPt * pixelsPerPoint))),
+      mHeight(static_cast<int>(std::lround(heightPt * pixelsPerPoint))),
+      mScale(pixelsPerPoint),
+      mPixels(static_cast<size_t>(mWidth) * mHeight, Premultiplied{0, 0, 0, 0})
+{}
 
-Mask Canvas::MaskOf(const Path& path, FillRule rule) const {
-  return Rasterize(path, width_, height_, scale_, rule);
+Mask Canvas::MaskOf(const Path& path, FillRule rule) const
+{
+  return Rasterize(path, mWidth, mHeight, mScale, rule);
 }
 
-void Canvas::Blend(int x, int y, Rgba c, float coverage) {
+void Canvas::Blend(int x, int y, Rgba c, float coverage)
+{
   const float a = c.a * coverage;
   if (a <= 0.0f) return;
   Premultiplied& d = At(x, y);
@@ -87,49 +106,59 @@ void Canvas::Blend(int x, int y, Rgba c, float coverage) {
   d.a = a + d.a * keep;
 }
 
-void Canvas::Fill(const Path& path, const Paint& paint, double opacity, FillRule rule) {
+void Canvas::Fill(const Path& path, const Paint& paint, double opacity, FillRule rule)
+{
   FillMask(MaskOf(path, rule), paint, opacity);
 }
 
-void Canvas::FillMask(const Mask& mask, const Paint& paint, double opacity) {
+void Canvas::FillMask(const Mask& mask, const Paint& paint, double opacity)
+{
   const float o = static_cast<float>(opacity);
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+  for (int y = 0; y < mHeight; ++y)
+  {
+    for (int x = 0; x < mWidth; ++x)
+    {
       const float cov = mask.At(x, y) * o;
       if (cov <= 0.0f) continue;
-      Blend(x, y, paint((x + 0.5) / scale_, (y + 0.5) / scale_), cov);
+      Blend(x, y, paint((x + 0.5) / mScale, (y + 0.5) / mScale), cov);
     }
   }
 }
 
-void Canvas::DropShadow(const Path& path, Point offset, double blurPt, Rgba colour) {
+void Canvas::DropShadow(const Path& path, Point offset, double blurPt, Rgba colour)
+{
   Mask m = MaskOf(path.Transformed(Affine::Translate(offset.x, offset.y)));
-  Blur(m, blurPt * scale_ * 0.5);
+  Blur(m, blurPt * mScale * 0.5);
   FillMask(m, Solid(colour));
 }
 
-void Canvas::InnerShadow(const Path& path, Point offset, double blurPt, Rgba colour) {
+void Canvas::InnerShadow(const Path& path, Point offset, double blurPt, Rgba colour)
+{
   const Mask inside = MaskOf(path);
   Mask shifted = MaskOf(path.Transformed(Affine::Translate(offset.x, offset.y)));
   for (float& v : shifted.coverage) v = 1.0f - v;
-  Blur(shifted, blurPt * scale_ * 0.5);
+  Blur(shifted, blurPt * mScale * 0.5);
   for (size_t i = 0; i < shifted.coverage.size(); ++i) shifted.coverage[i] *= inside.coverage[i];
   FillMask(shifted, Solid(colour));
 }
 
-void Canvas::Glow(const Path& path, double blurPt, Rgba colour) {
+void Canvas::Glow(const Path& path, double blurPt, Rgba colour)
+{
   Mask m = MaskOf(path);
-  Blur(m, blurPt * scale_ * 0.5);
+  Blur(m, blurPt * mScale * 0.5);
   FillMask(m, Solid(colour));
 }
 
-void Canvas::Texture(const std::vector<float>& noise, const Mask& where, double amount) {
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+void Canvas::Texture(const std::vector<float>& noise, const Mask& where, double amount)
+{
+  for (int y = 0; y < mHeight; ++y)
+  {
+    for (int x = 0; x < mWidth; ++x)
+    {
       const float w = where.At(x, y);
       if (w <= 0.0f) continue;
       const float f =
-          1.0f + static_cast<float>(amount) * noise[static_cast<size_t>(y) * width_ + x] * w;
+          1.0f + static_cast<float>(amount) * noise[static_cast<size_t>(y) * mWidth + x] * w;
       Premultiplied& d = At(x, y);
       d.r = std::min(d.a, d.r * f);
       d.g = std::min(d.a, d.g * f);
@@ -138,14 +167,17 @@ void Canvas::Texture(const std::vector<float>& noise, const Mask& where, double 
   }
 }
 
-void Canvas::Draw(const Canvas& source, int xPx, int yPx, double opacity) {
+void Canvas::Draw(const Canvas& source, int xPx, int yPx, double opacity)
+{
   const float o = static_cast<float>(opacity);
-  for (int y = 0; y < source.height_; ++y) {
+  for (int y = 0; y < source.mHeight; ++y)
+  {
     const int ty = y + yPx;
-    if (ty < 0 || ty >= height_) continue;
-    for (int x = 0; x < source.width_; ++x) {
+    if (ty < 0 || ty >= mHeight) continue;
+    for (int x = 0; x < source.mWidth; ++x)
+    {
       const int tx = x + xPx;
-      if (tx < 0 || tx >= width_) continue;
+      if (tx < 0 || tx >= mWidth) continue;
       const Premultiplied& s = source.At(x, y);
       Premultiplied& d = At(tx, ty);
       const float keep = 1.0f - s.a * o;
@@ -157,31 +189,40 @@ void Canvas::Draw(const Canvas& source, int xPx, int yPx, double opacity) {
   }
 }
 
-void Canvas::Copy(const Canvas& source, int xPx, int yPx) {
-  for (int y = 0; y < source.height_; ++y) {
+void Canvas::Copy(const Canvas& source, int xPx, int yPx)
+{
+  for (int y = 0; y < source.mHeight; ++y)
+  {
     const int ty = y + yPx;
-    if (ty < 0 || ty >= height_) continue;
-    for (int x = 0; x < source.width_; ++x) {
+    if (ty < 0 || ty >= mHeight) continue;
+    for (int x = 0; x < source.mWidth; ++x)
+    {
       const int tx = x + xPx;
-      if (tx >= 0 && tx < width_) At(tx, ty) = source.At(x, y);
+      if (tx >= 0 && tx < mWidth) At(tx, ty) = source.At(x, y);
     }
   }
 }
 
-Canvas Canvas::Crop(int xPx, int yPx, int widthPx, int heightPx) const {
-  Canvas out(widthPx / scale_, heightPx / scale_, scale_);
-  for (int y = 0; y < out.height_; ++y) {
-    for (int x = 0; x < out.width_; ++x) {
+Canvas Canvas::Crop(int xPx, int yPx, int widthPx, int heightPx) const
+{
+  Canvas out(widthPx / mScale, heightPx / mScale, mScale);
+  for (int y = 0; y < out.mHeight; ++y)
+  {
+    for (int x = 0; x < out.mWidth; ++x)
+    {
       const int sx = x + xPx, sy = y + yPx;
-      if (sx >= 0 && sx < width_ && sy >= 0 && sy < height_) out.At(x, y) = At(sx, sy);
+      if (sx >= 0 && sx < mWidth && sy >= 0 && sy < mHeight) out.At(x, y) = At(sx, sy);
     }
   }
   return out;
 }
 
-void Canvas::ClipTo(const Mask& mask) {
-  for (int y = 0; y < height_; ++y) {
-    for (int x = 0; x < width_; ++x) {
+void Canvas::ClipTo(const Mask& mask)
+{
+  for (int y = 0; y < mHeight; ++y)
+  {
+    for (int x = 0; x < mWidth; ++x)
+    {
       const float m = mask.At(x, y);
       Premultiplied& d = At(x, y);
       d.r *= m;
@@ -192,26 +233,31 @@ void Canvas::ClipTo(const Mask& mask) {
   }
 }
 
-Rgba Canvas::PixelAt(int xPx, int yPx) const {
+Rgba Canvas::PixelAt(int xPx, int yPx) const
+{
   const Premultiplied& p = At(xPx, yPx);
   if (p.a <= 0.0f) return {0, 0, 0, 0};
   return {p.r / p.a, p.g / p.a, p.b / p.a, p.a};
 }
 
-void Canvas::SetPixel(int xPx, int yPx, Rgba c) {
+void Canvas::SetPixel(int xPx, int yPx, Rgba c)
+{
   At(xPx, yPx) = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
 }
 
-bool Canvas::WritePng(const std::string& file) const {
-  std::vector<unsigned char> bytes(static_cast<size_t>(width_) * height_ * 4);
+bool Canvas::WritePng(const std::string& file) const
+{
+  std::vector<unsigned char> bytes(static_cast<size_t>(mWidth) * mHeight * 4);
   auto to8 = [](float v) {
     return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
   };
-  for (size_t i = 0; i < pixels_.size(); ++i) {
-    const Premultiplied& p = pixels_[i];
+  for (size_t i = 0; i < mPixels.size(); ++i)
+  {
+    const Premultiplied& p = mPixels[i];
     const float a = std::clamp(p.a, 0.0f, 1.0f);
     const unsigned char a8 = to8(a);
-    if (a8 == 0) {
+    if (a8 == 0)
+    {
       // Fully transparent pixels carry no colour, which keeps the files small.
       bytes[i * 4 + 0] = bytes[i * 4 + 1] = bytes[i * 4 + 2] = bytes[i * 4 + 3] = 0;
       continue;
@@ -222,12 +268,13 @@ bool Canvas::WritePng(const std::string& file) const {
     bytes[i * 4 + 3] = a8;
   }
   stbi_write_png_compression_level = 9;
-  return stbi_write_png(file.c_str(), width_, height_, 4, bytes.data(), width_ * 4) != 0;
+  return stbi_write_png(file.c_str(), mWidth, mHeight, 4, bytes.data(), mWidth * 4) != 0;
 }
 
 namespace {
 
-std::uint32_t Hash(std::uint32_t x) {
+std::uint32_t Hash(std::uint32_t x)
+{
   x ^= x >> 16;
   x *= 0x7feb352dU;
   x ^= x >> 15;
@@ -236,19 +283,21 @@ std::uint32_t Hash(std::uint32_t x) {
   return x;
 }
 
-}  // namespace
+} // namespace
 
-std::vector<float> WhiteNoise(int widthPx, int heightPx, std::uint32_t seed) {
+std::vector<float> WhiteNoise(int widthPx, int heightPx, std::uint32_t seed)
+{
   std::vector<float> n(static_cast<size_t>(widthPx) * heightPx);
-  for (size_t i = 0; i < n.size(); ++i) {
+  for (size_t i = 0; i < n.size(); ++i)
+  {
     const std::uint32_t h = Hash(static_cast<std::uint32_t>(i) * 0x9e3779b9U ^ Hash(seed));
     n[i] = static_cast<float>(h) / 4294967295.0f * 2.0f - 1.0f;
   }
   return n;
 }
 
-std::vector<float> BrushedNoise(int widthPx, int heightPx, std::uint32_t seed,
-                                double streakPx) {
+std::vector<float> BrushedNoise(int widthPx, int heightPx, std::uint32_t seed, double streakPx)
+{
   std::vector<float> n = WhiteNoise(widthPx, heightPx, seed);
   BlurHorizontal(n, widthPx, heightPx, streakPx);
   // Blurring shrinks the spread; bring it back to roughly -1..1.
@@ -260,4 +309,4 @@ std::vector<float> BrushedNoise(int widthPx, int heightPx, std::uint32_t seed,
   return n;
 }
 
-}  // namespace velquin::art
+} // namespace velquin::art

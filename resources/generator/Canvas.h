@@ -13,17 +13,19 @@
 namespace velquin::art {
 
 // Straight (not premultiplied) colour, components 0..1, sRGB as designers pick them.
-struct Rgba {
+struct Rgba
+{
   float r = 0.0f, g = 0.0f, b = 0.0f, a = 1.0f;
 };
 
 Rgba Hex(std::uint32_t rgb, float alpha = 1.0f);
 Rgba Mix(Rgba from, Rgba to, double t);
 Rgba WithAlpha(Rgba c, float alpha);
-Rgba Lighten(Rgba c, double amount);  // towards white, 0..1
-Rgba Darken(Rgba c, double amount);   // towards black, 0..1
+Rgba Lighten(Rgba c, double amount); // towards white, 0..1
+Rgba Darken(Rgba c, double amount);  // towards black, 0..1
 
-struct ColourStop {
+struct ColourStop
+{
   double at;
   Rgba colour;
 };
@@ -38,15 +40,16 @@ Paint RadialGradient(Point centre, double radius, std::vector<ColourStop> stops)
 Paint ConicGradient(Point centre, std::vector<ColourStop> stops);
 Rgba SampleStops(const std::vector<ColourStop>& stops, double t);
 
-class Canvas {
- public:
+class Canvas
+{
+public:
   Canvas(double widthPt, double heightPt, double pixelsPerPoint = 2.0);
 
-  int WidthPx() const { return width_; }
-  int HeightPx() const { return height_; }
-  double WidthPt() const { return width_ / scale_; }
-  double HeightPt() const { return height_ / scale_; }
-  double PixelsPerPoint() const { return scale_; }
+  int WidthPx() const { return mWidth; }
+  int HeightPx() const { return mHeight; }
+  double WidthPt() const { return mWidth / mScale; }
+  double HeightPt() const { return mHeight / mScale; }
+  double PixelsPerPoint() const { return mScale; }
 
   Mask MaskOf(const Path& path, FillRule rule = FillRule::kNonZero) const;
 
@@ -73,24 +76,26 @@ class Canvas {
   // Multiplies every pixel's alpha by the mask (cuts the canvas to a shape).
   void ClipTo(const Mask& mask);
 
-  Rgba PixelAt(int xPx, int yPx) const;  // straight colour
+  Rgba PixelAt(int xPx, int yPx) const; // straight colour
   void SetPixel(int xPx, int yPx, Rgba colour);
   bool WritePng(const std::string& file) const;
 
- private:
-  struct Premultiplied {
+private:
+  struct Premultiplied
+  {
     float r, g, b, a;
   };
-  Premultiplied& At(int x, int y) { return pixels_[static_cast<size_t>(y) * width_ + x]; }
-  const Premultiplied& At(int x, int y) const {
-    return pixels_[static_cast<size_t>(y) * width_ + x];
+  Premultiplied& At(int x, int y) { return mPixels[static_cast<size_t>(y) * mWidth + x]; }
+  const Premultiplied& At(int x, int y) const
+  {
+    return mPixels[static_cast<size_t>(y) * mWidth + x];
   }
   void Blend(int x, int y, Rgba colour, float coverage);
 
-  int width_;
-  int height_;
-  double scale_;
-  std::vector<Premultiplied> pixels_;
+  int mWidth;
+  int mHeight;
+  double mScale;
+  std::vector<Premultiplied> mPixels;
 };
 
 // Deterministic noise in -1..1 for a pixel grid.
@@ -98,4 +103,4 @@ std::vector<float> WhiteNoise(int widthPx, int heightPx, std::uint32_t seed);
 // Long horizontal streaks, as brushed metal shows.
 std::vector<float> BrushedNoise(int widthPx, int heightPx, std::uint32_t seed, double streakPx);
 
-}  // namespace velquin::art
+} // namespace velquin::art

@@ -9,15 +9,15 @@ namespace {
 
 // A raised key with a soft shadow; `pressed` sits lower and darker.
 void DrawKey(Canvas& c, double left, double top, double right, double bottom, double radius,
-             bool pressed) {
+             bool pressed)
+{
   Path key;
   key.AddRoundRect(left, top, right, bottom, radius);
   c.DropShadow(key, {0, pressed ? 0.6 : 1.4}, pressed ? 1.5 : 3.0, Hex(0x000000, 0.8f));
-  c.Fill(key, LinearGradient({0, top}, {0, bottom},
-                             pressed ? std::vector<ColourStop>{{0.0, Hex(0x2a2d32)},
-                                                               {1.0, Hex(0x33363c)}}
-                                     : std::vector<ColourStop>{{0.0, Hex(0x4a4e55)},
-                                                               {1.0, Hex(0x2b2e33)}}));
+  c.Fill(key, LinearGradient(
+                  {0, top}, {0, bottom},
+                  pressed ? std::vector<ColourStop>{{0.0, Hex(0x2a2d32)}, {1.0, Hex(0x33363c)}}
+                          : std::vector<ColourStop>{{0.0, Hex(0x4a4e55)}, {1.0, Hex(0x2b2e33)}}));
   // Rim: light along the top edge, dark around the rest.
   Path rim;
   rim.AddRoundRect(left, top, right, bottom, radius)
@@ -30,23 +30,28 @@ void DrawKey(Canvas& c, double left, double top, double right, double bottom, do
 }
 
 // Indicator lamp: dark amber glass when off, glowing when on.
-void DrawLamp(Canvas& c, double left, double top, double right, double bottom, bool on) {
+void DrawLamp(Canvas& c, double left, double top, double right, double bottom, bool on)
+{
   Path lamp;
   lamp.AddRoundRect(left, top, right, bottom, (bottom - top) / 2);
   Path socket;
   socket.AddRoundRect(left - 0.6, top - 0.6, right + 0.6, bottom + 0.6, (bottom - top) / 2 + 0.6);
   c.Fill(socket, Solid(Hex(0x0a0a0b)));
-  if (on) {
+  if (on)
+  {
     c.Glow(lamp, 4.0, WithAlpha(colour::kAccent, 0.75f));
     c.Fill(lamp, LinearGradient({0, top}, {0, bottom},
                                 {{0.0, Lighten(colour::kAccent, 0.55)}, {1.0, colour::kAccent}}));
-  } else {
+  }
+  else
+  {
     c.Fill(lamp, Solid(Hex(0x3a2c1b)));
     c.InnerShadow(lamp, {0, 0.5}, 1.0, Hex(0x000000, 0.6f));
   }
 }
 
-Canvas DrawLampKey(double width, double height) {
+Canvas DrawLampKey(double width, double height)
+{
   return Filmstrip(width, height, 2, [&](Canvas& c, int index) {
     const bool selected = index == 1;
     DrawKey(c, 1.0, 1.0, width - 1.0, height - 1.5, 3.0, selected);
@@ -56,9 +61,10 @@ Canvas DrawLampKey(double width, double height) {
   });
 }
 
-}  // namespace
+} // namespace
 
-Canvas DrawToggleSwitch() {
+Canvas DrawToggleSwitch()
+{
   const double w = layout::kSwitchWidth, h = layout::kSwitchHeight;
   return Filmstrip(w, h, 2, [&](Canvas& c, int index) {
     const bool on = index == 1;
@@ -71,7 +77,8 @@ Canvas DrawToggleSwitch() {
     c.Fill(slot, Solid(Hex(0x08090a)));
     c.InnerShadow(slot, {0, 1.2}, 2.0, Hex(0x000000, 1.0f));
     // Lit track below the raised thumb.
-    if (on) {
+    if (on)
+    {
       Path track;
       track.AddLine({w / 2, 22.5}, {w / 2, h - 5.0}, 2.0, true);
       c.Glow(track, 3.0, WithAlpha(colour::kAccent, 0.8f));
@@ -82,16 +89,19 @@ Canvas DrawToggleSwitch() {
     Path thumb;
     thumb.AddRoundRect(1.5, top, w - 1.5, top + 17.5, 3.2);
     c.DropShadow(thumb, {0, 1.8}, 3.0, Hex(0x000000, 0.85f));
-    c.Fill(thumb, LinearGradient({0, top}, {0, top + 17.5},
-                                 {{0.0, Hex(0x6a6f77)}, {0.5, Hex(0x474b52)}, {1.0, Hex(0x2c2f34)}}));
+    c.Fill(thumb,
+           LinearGradient({0, top}, {0, top + 17.5},
+                          {{0.0, Hex(0x6a6f77)}, {0.5, Hex(0x474b52)}, {1.0, Hex(0x2c2f34)}}));
     Path rim;
     rim.AddRoundRect(1.5, top, w - 1.5, top + 17.5, 3.2)
         .AddRoundRect(2.1, top + 0.6, w - 2.1, top + 16.9, 2.7, true);
     c.Fill(rim, LinearGradient({0, top}, {0, top + 17.5},
-                               {{0.0, Hex(0xa4aab2, 0.9f)}, {0.4, Hex(0x50545a, 0.6f)},
+                               {{0.0, Hex(0xa4aab2, 0.9f)},
+                                {0.4, Hex(0x50545a, 0.6f)},
                                 {1.0, Hex(0x0c0d0e, 0.9f)}}));
     // Grip ridges.
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
       const double y = top + 6.2 + i * 2.6;
       Path groove, shine;
       groove.AddLine({4.5, y}, {w - 4.5, y}, 0.7, true);
@@ -102,7 +112,8 @@ Canvas DrawToggleSwitch() {
   });
 }
 
-Canvas DrawOutputModeSwitch(const Fonts& fonts) {
+Canvas DrawOutputModeSwitch(const Fonts& fonts)
+{
   const double w = layout::kOutputModeWidth, h = layout::kOutputModeHeight;
   const TextStyle style{&fonts.medium, 9.0, 1.4};
   return Filmstrip(w, h, 2, [&](Canvas& c, int index) {
@@ -115,20 +126,24 @@ Canvas DrawOutputModeSwitch(const Fonts& fonts) {
   });
 }
 
-Canvas DrawMeterModeButton() {
+Canvas DrawMeterModeButton()
+{
   return DrawLampKey(layout::kMeterButtonWidth, layout::kMeterButtonHeight);
 }
 
-Canvas DrawOversamplingButton() {
+Canvas DrawOversamplingButton()
+{
   return DrawLampKey(layout::kOsButtonWidth, layout::kOsButtonHeight);
 }
 
-Canvas DrawResizeGrip() {
+Canvas DrawResizeGrip()
+{
   const double s = layout::kResizeGrip;
   return Filmstrip(s, s, 2, [&](Canvas& c, int index) {
     const Rgba ink = index == 0 ? Hex(0x7d828a) : colour::kAccent;
     Path lines, shade;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 3; ++i)
+    {
       const double d = 4.0 + i * 4.0;
       lines.AddLine({s - 2.5, s - 2.5 - d + 2.0}, {s - 2.5 - d + 2.0, s - 2.5}, 1.1, true);
       shade.AddLine({s - 2.0, s - 2.0 - d + 2.0}, {s - 2.0 - d + 2.0, s - 2.0}, 1.1, true);
@@ -138,11 +153,13 @@ Canvas DrawResizeGrip() {
   });
 }
 
-Canvas DrawPresetArrow(bool next) {
+Canvas DrawPresetArrow(bool next)
+{
   const double s = 22.0;
   return Filmstrip(s, s, 2, [&](Canvas& c, int index) {
     const bool hovered = index == 1;
-    if (hovered) {
+    if (hovered)
+    {
       Path pad;
       pad.AddRoundRect(2.0, 2.0, s - 2.0, s - 2.0, 3.0);
       c.Fill(pad, Solid(Hex(0xffffff, 0.07f)));
@@ -156,7 +173,8 @@ Canvas DrawPresetArrow(bool next) {
   });
 }
 
-Canvas DrawPluginMenuIcon() {
+Canvas DrawPluginMenuIcon()
+{
   const double s = 24.0;
   return Filmstrip(s, s, 2, [&](Canvas& c, int index) {
     const bool hovered = index == 1;
@@ -170,7 +188,8 @@ Canvas DrawPluginMenuIcon() {
   });
 }
 
-Canvas DrawUpdateIcon() {
+Canvas DrawUpdateIcon()
+{
   const double w = 12.0, h = 24.0;
   return Filmstrip(w, h, 2, [&](Canvas& c, int index) {
     const Rgba ink = index == 1 ? colour::kAccent : Hex(0x8d9299);
@@ -187,4 +206,4 @@ Canvas DrawUpdateIcon() {
   });
 }
 
-}  // namespace velquin::art
+} // namespace velquin::art

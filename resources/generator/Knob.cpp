@@ -9,15 +9,16 @@ namespace velquin::art {
 namespace {
 
 constexpr int kFrames = 51;
-constexpr double kMinDeg = -150.0;  // pointer at the minimum (about seven o'clock)
-constexpr double kMaxDeg = 150.0;   // and at the maximum (about five o'clock)
+constexpr double kMinDeg = -150.0; // pointer at the minimum (about seven o'clock)
+constexpr double kMaxDeg = 150.0;  // and at the maximum (about five o'clock)
 
-struct KnobShape {
-  double size;           // frame edge, points
-  double trackRadius;    // centre line of the value ring
+struct KnobShape
+{
+  double size;        // frame edge, points
+  double trackRadius; // centre line of the value ring
   double trackWidth;
-  double bodyRadius;     // outer skirt
-  double faceRadius;     // machined top
+  double bodyRadius; // outer skirt
+  double faceRadius; // machined top
   double pointerInner, pointerOuter, pointerWidth;
   double shadowBlur, shadowDrop;
 };
@@ -26,7 +27,8 @@ constexpr KnobShape kBig{82.0, 36.5, 3.2, 28.0, 24.0, 9.0, 21.0, 2.6, 6.0, 2.6};
 constexpr KnobShape kSmall{50.0, 22.0, 2.6, 16.5, 14.0, 4.5, 11.8, 2.0, 4.0, 1.8};
 
 // Everything that does not move: shadow, groove, cap.
-Canvas DrawStaticKnob(const KnobShape& k) {
+Canvas DrawStaticKnob(const KnobShape& k)
+{
   Canvas c(k.size, k.size);
   const Point centre{k.size / 2, k.size / 2};
 
@@ -55,21 +57,23 @@ Canvas DrawStaticKnob(const KnobShape& k) {
   face.AddCircle(centre, k.faceRadius);
   const Rgba base = Hex(0x2a2d32), lit = Hex(0x4a4f57), dim = Hex(0x222429);
   c.Fill(face, ConicGradient(centre, {{0, base},
-                                       {35, dim},
-                                       {100, base},
-                                       {150, lit},
-                                       {175, base},
-                                       {215, dim},
-                                       {280, base},
-                                       {330, lit},
-                                       {355, base},
-                                       {360, base}}));
+                                      {35, dim},
+                                      {100, base},
+                                      {150, lit},
+                                      {175, base},
+                                      {215, dim},
+                                      {280, base},
+                                      {330, lit},
+                                      {355, base},
+                                      {360, base}}));
   // Fine turning rings.
   const Mask faceMask = c.MaskOf(face);
   std::vector<float> rings(static_cast<size_t>(c.WidthPx()) * c.HeightPx());
   const std::vector<float> grain = WhiteNoise(4096, 1, 7);
-  for (int y = 0; y < c.HeightPx(); ++y) {
-    for (int x = 0; x < c.WidthPx(); ++x) {
+  for (int y = 0; y < c.HeightPx(); ++y)
+  {
+    for (int x = 0; x < c.WidthPx(); ++x)
+    {
       const double r = std::hypot((x + 0.5) / c.PixelsPerPoint() - centre.x,
                                   (y + 0.5) / c.PixelsPerPoint() - centre.y);
       const int ring = static_cast<int>(r * 6.0) % 4096;
@@ -82,18 +86,21 @@ Canvas DrawStaticKnob(const KnobShape& k) {
                               {{0.0, Hex(0xffffff, 0.06f)}, {1.0, Hex(0x000000, 0.18f)}}));
   Path rim;
   rim.AddCircle(centre, k.faceRadius + 0.6).AddCircle(centre, k.faceRadius, true);
-  c.Fill(rim, LinearGradient({0, centre.y - k.faceRadius}, {0, centre.y + k.faceRadius},
-                             {{0.0, Hex(0x8a9099, 0.9f)}, {0.5, Hex(0x3a3e44, 0.6f)},
-                              {1.0, Hex(0x000000, 0.6f)}}));
+  c.Fill(rim,
+         LinearGradient(
+             {0, centre.y - k.faceRadius}, {0, centre.y + k.faceRadius},
+             {{0.0, Hex(0x8a9099, 0.9f)}, {0.5, Hex(0x3a3e44, 0.6f)}, {1.0, Hex(0x000000, 0.6f)}}));
   return c;
 }
 
-void DrawMovingParts(Canvas& c, const KnobShape& k, double value) {
+void DrawMovingParts(Canvas& c, const KnobShape& k, double value)
+{
   const Point centre{k.size / 2, k.size / 2};
   const double angle = kMinDeg + (kMaxDeg - kMinDeg) * value;
   const double r0 = k.trackRadius - k.trackWidth / 2 + 0.35;
   const double r1 = k.trackRadius + k.trackWidth / 2 - 0.35;
-  if (value > 0.0) {
+  if (value > 0.0)
+  {
     Path arc;
     arc.AddArcBand(centre, r0, r1, kMinDeg, angle, true);
     c.Glow(arc, 3.0, WithAlpha(colour::kAccent, 0.55f));
@@ -109,7 +116,8 @@ void DrawMovingParts(Canvas& c, const KnobShape& k, double value) {
   c.Fill(pointer, Solid(Hex(0xf4f5f6)));
 }
 
-Canvas DrawKnob(const KnobShape& k) {
+Canvas DrawKnob(const KnobShape& k)
+{
   const Canvas still = DrawStaticKnob(k);
   return Filmstrip(k.size, k.size, kFrames, [&](Canvas& frame, int index) {
     frame.Copy(still, 0, 0);
@@ -117,9 +125,15 @@ Canvas DrawKnob(const KnobShape& k) {
   });
 }
 
-}  // namespace
+} // namespace
 
-Canvas DrawBigKnob() { return DrawKnob(kBig); }
-Canvas DrawSmallKnob() { return DrawKnob(kSmall); }
+Canvas DrawBigKnob()
+{
+  return DrawKnob(kBig);
+}
+Canvas DrawSmallKnob()
+{
+  return DrawKnob(kSmall);
+}
 
-}  // namespace velquin::art
+} // namespace velquin::art

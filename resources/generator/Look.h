@@ -28,9 +28,10 @@ inline const Rgba kFaceLight = Hex(0xf3ecd8);
 inline const Rgba kFaceDark = Hex(0xe2d6b6);
 inline const Rgba kInk = Hex(0x2b2925);
 inline const Rgba kRed = Hex(0xc0392b);
-}  // namespace colour
+} // namespace colour
 
-struct Fonts {
+struct Fonts
+{
   Font regular;
   Font medium;
   Font bold;
@@ -60,16 +61,16 @@ inline constexpr double kMeterButtonWidth = 25.0, kMeterButtonHeight = 30.0;
 inline constexpr Point kOsButtons[] = {{441, 231}, {466, 231}, {491, 231}, {516, 231}, {541, 231}};
 inline constexpr double kOsButtonWidth = 19.0, kOsButtonHeight = 31.0;
 inline constexpr Point kLeftMeter{307, 94}, kRightMeter{505, 94};
-inline constexpr Point kVuLabelOffset{78, 66};  // inside a meter
+inline constexpr Point kVuLabelOffset{78, 66}; // inside a meter
 inline constexpr double kVuLabelWidth = 32.0, kVuLabelHeight = 17.0;
 // dB readouts, inside a meter: right-aligned text in this box.
 inline constexpr double kReadoutLeft = 10, kReadoutTop = 92, kReadoutRight = 54,
                         kReadoutBottom = 104;
 inline constexpr double kPresetLeft = 400, kPresetTop = 8, kPresetRight = 648, kPresetBottom = 30;
-inline constexpr double kPresetCaptionRight = 600;  // the buttons follow
+inline constexpr double kPresetCaptionRight = 600; // the buttons follow
 inline constexpr Point kPresetPrevious{604, 8}, kPresetNext{626, 8};
 inline constexpr Point kPluginMenu{86, 18}, kUpdateIcon{279, 18};
 inline constexpr double kResizeGrip = 16.0;
-}  // namespace layout
+} // namespace layout
 
-}  // namespace velquin::art
+} // namespace velquin::art

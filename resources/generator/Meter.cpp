@@ -17,17 +17,22 @@ constexpr double kFaceLeft = 4.0, kFaceTop = 4.0, kFaceRight = kWidthPt - 4.0,
                  kFaceBottom = kHeightPt - 4.0, kFaceRadius = 3.0;
 constexpr double kLabelRadius = 107.5;
 
-Path FacePath() {
+Path FacePath()
+{
   Path p;
   p.AddRoundRect(kFaceLeft, kFaceTop, kFaceRight, kFaceBottom, kFaceRadius);
   return p;
 }
 
-double DegOfDb(double db) { return NeedleDeg(PositionOfDb(db)); }
+double DegOfDb(double db)
+{
+  return NeedleDeg(PositionOfDb(db));
+}
 
-struct Mark {
+struct Mark
+{
   double db;
-  const char* label;  // printed without sign; the ends of the scale carry the signs
+  const char* label; // printed without sign; the ends of the scale carry the signs
 };
 constexpr Mark kMarks[] = {{-20, "20"}, {-10, "10"}, {-7, "7"}, {-6, "6"}, {-5, "5"},
                            {-4, "4"},   {-3, "3"},   {-2, "2"}, {-1, "1"}, {0, "0"},
@@ -35,7 +40,8 @@ constexpr Mark kMarks[] = {{-20, "20"}, {-10, "10"}, {-7, "7"}, {-6, "6"}, {-5, 
 constexpr double kMinorMarks[] = {-15, -2.5, -1.5, -0.5, 0.5, 1.5, 2.5};
 
 // Tapered needle pointing straight up from the pivot, for rotation into place.
-Path NeedleShape(double baseWidth, double tipWidth) {
+Path NeedleShape(double baseWidth, double tipWidth)
+{
   const double r0 = kNeedleHubRadiusPt + 0.5, r1 = kNeedleTipRadiusPt;
   Path p;
   p.AddPolygon({{kPivot.x - baseWidth / 2, kPivot.y - r0},
@@ -46,7 +52,8 @@ Path NeedleShape(double baseWidth, double tipWidth) {
   return p;
 }
 
-Canvas DrawNeedles(double baseWidth, double tipWidth, Rgba colour, double shadowAlpha) {
+Canvas DrawNeedles(double baseWidth, double tipWidth, Rgba colour, double shadowAlpha)
+{
   const Path upright = NeedleShape(baseWidth, tipWidth);
   Canvas probe(kWidthPt, kHeightPt);
   const Mask face = probe.MaskOf(FacePath());
@@ -60,9 +67,10 @@ Canvas DrawNeedles(double baseWidth, double tipWidth, Rgba colour, double shadow
   });
 }
 
-}  // namespace
+} // namespace
 
-Canvas DrawMeterBase(const Fonts& fonts) {
+Canvas DrawMeterBase(const Fonts& fonts)
+{
   Canvas c(kWidthPt, kHeightPt);
 
   // Bezel: dark satin frame with a lit top edge.
@@ -71,16 +79,17 @@ Canvas DrawMeterBase(const Fonts& fonts) {
   c.Fill(outer, LinearGradient({0, 0}, {0, kHeightPt},
                                {{0.0, Hex(0x3a3e44)}, {0.5, Hex(0x222428)}, {1.0, Hex(0x141518)}}));
   Path topEdge;
-  topEdge.AddRoundRect(0, 0, kWidthPt, kHeightPt, 6.0).AddRoundRect(0.6, 0.8, kWidthPt - 0.6,
-                                                                    kHeightPt, 5.5, true);
+  topEdge.AddRoundRect(0, 0, kWidthPt, kHeightPt, 6.0)
+      .AddRoundRect(0.6, 0.8, kWidthPt - 0.6, kHeightPt, 5.5, true);
   c.Fill(topEdge, Solid(Hex(0x7a8088, 0.55f)));
   Path lip;
   lip.AddRoundRect(kFaceLeft - 1.2, kFaceTop - 1.2, kFaceRight + 1.2, kFaceBottom + 1.2,
                    kFaceRadius + 1.0);
   c.Fill(lip, Solid(Hex(0x07080a)));
   Path lipLight;
-  lipLight.AddRoundRect(kFaceLeft - 1.2, kFaceTop - 1.2, kFaceRight + 1.2, kFaceBottom + 1.6,
-                        kFaceRadius + 1.0)
+  lipLight
+      .AddRoundRect(kFaceLeft - 1.2, kFaceTop - 1.2, kFaceRight + 1.2, kFaceBottom + 1.6,
+                    kFaceRadius + 1.0)
       .AddRoundRect(kFaceLeft - 1.2, kFaceTop - 1.2, kFaceRight + 1.2, kFaceBottom + 1.2,
                     kFaceRadius + 1.0, true);
   c.Fill(lipLight, Solid(Hex(0x5a5f66, 0.7f)));
@@ -105,21 +114,24 @@ Canvas DrawMeterBase(const Fonts& fonts) {
 
   // Ticks.
   Path ticks;
-  for (const Mark& m : kMarks) {
+  for (const Mark& m : kMarks)
+  {
     const double deg = DegOfDb(m.db);
-    ticks.AddLine(Polar(kPivot, kScaleRadiusPt - 0.45, deg), Polar(kPivot, kScaleRadiusPt + 6.5, deg),
-                  1.0, false);
+    ticks.AddLine(Polar(kPivot, kScaleRadiusPt - 0.45, deg),
+                  Polar(kPivot, kScaleRadiusPt + 6.5, deg), 1.0, false);
   }
-  for (double db : kMinorMarks) {
+  for (double db : kMinorMarks)
+  {
     const double deg = DegOfDb(db);
-    ticks.AddLine(Polar(kPivot, kScaleRadiusPt - 0.45, deg), Polar(kPivot, kScaleRadiusPt + 3.8, deg),
-                  0.7, false);
+    ticks.AddLine(Polar(kPivot, kScaleRadiusPt - 0.45, deg),
+                  Polar(kPivot, kScaleRadiusPt + 3.8, deg), 0.7, false);
   }
   c.Fill(ticks, Solid(colour::kInk));
 
   // Figures, upright, centred on their tick's direction.
   const TextStyle figures{&fonts.condensedBold, 8.5, 0.0};
-  for (const Mark& m : kMarks) {
+  for (const Mark& m : kMarks)
+  {
     const Point at = Polar(kPivot, kLabelRadius, DegOfDb(m.db));
     c.Fill(TextCentredOn(figures, m.label, at.x, at.y),
            Solid(m.db > 0 ? colour::kRed : colour::kInk));
@@ -145,8 +157,9 @@ Canvas DrawMeterBase(const Fonts& fonts) {
   Path cover;
   cover.AddCircle(kPivot, kNeedleHubRadiusPt);
   hub.DropShadow(cover, {0, -0.5}, 3.0, Hex(0x000000, 0.35f));
-  hub.Fill(cover, RadialGradient({kPivot.x, kPivot.y - kNeedleHubRadiusPt}, kNeedleHubRadiusPt * 1.6,
-                                 {{0.0, Hex(0x3b3e43)}, {0.5, Hex(0x1b1c1f)}, {1.0, Hex(0x0b0b0c)}}));
+  hub.Fill(cover,
+           RadialGradient({kPivot.x, kPivot.y - kNeedleHubRadiusPt}, kNeedleHubRadiusPt * 1.6,
+                          {{0.0, Hex(0x3b3e43)}, {0.5, Hex(0x1b1c1f)}, {1.0, Hex(0x0b0b0c)}}));
   Path coverRim;
   coverRim.AddCircle(kPivot, kNeedleHubRadiusPt).AddCircle(kPivot, kNeedleHubRadiusPt - 0.7, true);
   hub.Fill(coverRim, Solid(Hex(0x7d838b, 0.6f)));
@@ -155,7 +168,8 @@ Canvas DrawMeterBase(const Fonts& fonts) {
   return c;
 }
 
-Canvas DrawMeterLabel(const Fonts& fonts) {
+Canvas DrawMeterLabel(const Fonts& fonts)
+{
   const TextStyle style{&fonts.bold, 9.5, 1.2};
   return Filmstrip(layout::kVuLabelWidth, layout::kVuLabelHeight, 2, [&](Canvas& frame, int index) {
     frame.Fill(TextCentredOn(style, index == 0 ? "GR" : "VU", layout::kVuLabelWidth / 2,
@@ -164,13 +178,18 @@ Canvas DrawMeterLabel(const Fonts& fonts) {
   });
 }
 
-Canvas DrawLevelNeedle() { return DrawNeedles(1.9, 0.75, Hex(0x161616), 0.28); }
+Canvas DrawLevelNeedle()
+{
+  return DrawNeedles(1.9, 0.75, Hex(0x161616), 0.28);
+}
 
-Canvas DrawPeakNeedle() {
+Canvas DrawPeakNeedle()
+{
   return DrawNeedles(1.5, 0.9, WithAlpha(colour::kAccentDeep, 0.9f), 0.0);
 }
 
-Canvas DrawMeterGlass() {
+Canvas DrawMeterGlass()
+{
   Canvas c(kWidthPt, kHeightPt);
   const Path face = FacePath();
   // Depth: the bezel shades the card's edges.
@@ -183,11 +202,12 @@ Canvas DrawMeterGlass() {
       .CubicTo({130, 38}, {60, 52}, {kFaceLeft, 66})
       .Close();
   Canvas reflection(kWidthPt, kHeightPt);
-  reflection.Fill(sheen, LinearGradient({0, kFaceTop}, {0, 66},
-                                        {{0.0, Hex(0xffffff, 0.20f)}, {1.0, Hex(0xffffff, 0.03f)}}));
+  reflection.Fill(sheen,
+                  LinearGradient({0, kFaceTop}, {0, 66},
+                                 {{0.0, Hex(0xffffff, 0.20f)}, {1.0, Hex(0xffffff, 0.03f)}}));
   reflection.ClipTo(c.MaskOf(face));
   c.Draw(reflection, 0, 0);
   return c;
 }
 
-}  // namespace velquin::art
+} // namespace velquin::art

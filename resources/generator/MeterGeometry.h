@@ -17,31 +17,36 @@ inline constexpr double kPivotYPt = 126.0;
 inline constexpr double kRestDeg = -43.0;
 inline constexpr double kFullScaleDeg = 43.0;
 
-inline constexpr double kScaleRadiusPt = 95.0;      // the printed arc
-inline constexpr double kNeedleTipRadiusPt = 99.0;  // reaches into the tick marks
-inline constexpr double kNeedleHubRadiusPt = 29.0;  // the needle shows beyond the hub cover
+inline constexpr double kScaleRadiusPt = 95.0;     // the printed arc
+inline constexpr double kNeedleTipRadiusPt = 99.0; // reaches into the tick marks
+inline constexpr double kNeedleHubRadiusPt = 29.0; // the needle shows beyond the hub cover
 
 // Needle position 0 (rest) .. 1 (full scale) to its angle.
-constexpr double NeedleDeg(double position) {
+constexpr double NeedleDeg(double position)
+{
   return kRestDeg + (kFullScaleDeg - kRestDeg) * position;
 }
 
 // The level-to-position points the editor gives its needle scale (dB, position).
-struct ScalePoint {
+struct ScalePoint
+{
   double db;
   double position;
 };
 inline constexpr ScalePoint kScalePoints[] = {
-    {-100.0, 0.0},  {-20.0, 0.035}, {-10.0, 0.135}, {-7.0, 0.26}, {-6.0, 0.335},
-    {-5.0, 0.42},   {-4.0, 0.5},    {-3.0, 0.575},  {-2.0, 0.645}, {-1.0, 0.71},
-    {0.0, 0.78},    {1.0, 0.85},    {2.0, 0.91},    {3.0, 0.965}, {3.5, 1.0}};
+    {-100.0, 0.0}, {-20.0, 0.035}, {-10.0, 0.135}, {-7.0, 0.26},  {-6.0, 0.335},
+    {-5.0, 0.42},  {-4.0, 0.5},    {-3.0, 0.575},  {-2.0, 0.645}, {-1.0, 0.71},
+    {0.0, 0.78},   {1.0, 0.85},    {2.0, 0.91},    {3.0, 0.965},  {3.5, 1.0}};
 
 // Piecewise-linear position of a level, clamped to the table.
-constexpr double PositionOfDb(double db) {
+constexpr double PositionOfDb(double db)
+{
   constexpr int n = sizeof(kScalePoints) / sizeof(kScalePoints[0]);
   if (db <= kScalePoints[0].db) return kScalePoints[0].position;
-  for (int i = 1; i < n; ++i) {
-    if (db <= kScalePoints[i].db) {
+  for (int i = 1; i < n; ++i)
+  {
+    if (db <= kScalePoints[i].db)
+    {
       const ScalePoint a = kScalePoints[i - 1], b = kScalePoints[i];
       return a.position + (b.position - a.position) * (db - a.db) / (b.db - a.db);
     }
@@ -49,4 +54,4 @@ constexpr double PositionOfDb(double db) {
   return kScalePoints[n - 1].position;
 }
 
-}  // namespace velquin::art::meter
+} // namespace velquin::art::meter

@@ -8,8 +8,9 @@
 
 namespace velquin::art {
 
-class Path {
- public:
+class Path
+{
+public:
   using Contour = std::vector<Point>;
 
   // Free-form outline; every contour is closed implicitly.
@@ -25,7 +26,8 @@ class Path {
   Path& AddRoundRect(double left, double top, double right, double bottom, double radius,
                      bool hole = false);
   Path& AddEllipse(Point centre, double radiusX, double radiusY, bool hole = false);
-  Path& AddCircle(Point centre, double radius, bool hole = false) {
+  Path& AddCircle(Point centre, double radius, bool hole = false)
+  {
     return AddEllipse(centre, radius, radius, hole);
   }
   Path& AddPolygon(const std::vector<Point>& points, bool hole = false);
@@ -38,15 +40,15 @@ class Path {
   Path& Append(const Path& other);
   Path Transformed(const Affine& map) const;
 
-  const std::vector<Contour>& Contours() const { return contours_; }
-  bool Empty() const { return contours_.empty(); }
+  const std::vector<Contour>& Contours() const { return mContours; }
+  bool Empty() const { return mContours.empty(); }
 
- private:
+private:
   void AddOriented(Contour contour, bool hole);
   Contour& Current();
 
-  std::vector<Contour> contours_;
-  bool open_ = false;
+  std::vector<Contour> mContours;
+  bool mOpen = false;
 };
 
-}  // namespace velquin::art
+} // namespace velquin::art

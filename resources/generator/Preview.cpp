@@ -11,39 +11,42 @@ namespace {
 using namespace layout;
 
 // Frame `index` (0-based) of a strip of `frames` stacked frames.
-Canvas Frame(const Canvas& strip, int frames, int index) {
+Canvas Frame(const Canvas& strip, int frames, int index)
+{
   const int h = strip.HeightPx() / frames;
   return strip.Crop(0, index * h, strip.WidthPx(), h);
 }
 
-int FrameFor(double value, int frames) {
+int FrameFor(double value, int frames)
+{
   return static_cast<int>(0.5 + (frames - 1) * value);
 }
 
-void Place(Canvas& editor, const Canvas& image, Point atPt) {
+void Place(Canvas& editor, const Canvas& image, Point atPt)
+{
   editor.Draw(image, static_cast<int>(std::lround(atPt.x * editor.PixelsPerPoint())),
               static_cast<int>(std::lround(atPt.y * editor.PixelsPerPoint())));
 }
 
-}  // namespace
+} // namespace
 
 Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& readoutFont,
-                      const Font& captionFont) {
+                      const Font& captionFont)
+{
   auto image = [&](const char* name) -> const Canvas& { return images.at(name); };
   Canvas editor(kEditorWidth, kEditorHeight);
   Place(editor, image("background.png"), {0, 0});
 
-  struct KnobAt {
+  struct KnobAt
+  {
     const char* strip;
     Point at;
     double value;
   };
-  for (const KnobAt& k : {KnobAt{"Knob_big.png", kGainKnob, 0.42},
-                          KnobAt{"Knob_big.png", kCeilingKnob, 0.93},
-                          KnobAt{"Knob_small.png", kAttackKnob, 0.12},
-                          KnobAt{"Knob_small.png", kReleaseKnob, 0.55},
-                          KnobAt{"Knob_small.png", kDriveKnob, 0.0},
-                          KnobAt{"Knob_small.png", kLinkKnob, 1.0}})
+  for (const KnobAt& k :
+       {KnobAt{"Knob_big.png", kGainKnob, 0.42}, KnobAt{"Knob_big.png", kCeilingKnob, 0.93},
+        KnobAt{"Knob_small.png", kAttackKnob, 0.12}, KnobAt{"Knob_small.png", kReleaseKnob, 0.55},
+        KnobAt{"Knob_small.png", kDriveKnob, 0.0}, KnobAt{"Knob_small.png", kLinkKnob, 1.0}})
     Place(editor, Frame(image(k.strip), 51, FrameFor(k.value, 51)), k.at);
 
   Place(editor, Frame(image("switch_toggle1.png"), 2, 1), kSaturationSwitch);
@@ -58,10 +61,11 @@ Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& r
 
   const TextStyle readout{&readoutFont, 12.0, 0.0};
   // Left meter at rest as the editor opens, right meter busy.
-  const double levels[] = {0.0, 0.70};  // needle positions
+  const double levels[] = {0.0, 0.70}; // needle positions
   const double peaks[] = {0.0, 0.86};
   const char* peakTexts[] = {"-144.0", "1.19"};
-  for (int m = 0; m < 2; ++m) {
+  for (int m = 0; m < 2; ++m)
+  {
     const Point at = m == 0 ? kLeftMeter : kRightMeter;
     Place(editor, image("VUbase.png"), at);
     editor.Fill(TextCentredOn(readout, peakTexts[m], at.x + kReadoutRight,
@@ -75,7 +79,8 @@ Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& r
   for (int m = 0; m < 2; ++m)
     Place(editor, Frame(image("VUneedle.png"), 51, FrameFor(levels[m], 51)),
           m == 0 ? kLeftMeter : kRightMeter);
-  for (int m = 0; m < 2; ++m) Place(editor, image("VUglass.png"), m == 0 ? kLeftMeter : kRightMeter);
+  for (int m = 0; m < 2; ++m)
+    Place(editor, image("VUglass.png"), m == 0 ? kLeftMeter : kRightMeter);
 
   Place(editor, Frame(image("button_previous.png"), 2, 0), kPresetPrevious);
   Place(editor, Frame(image("button_next.png"), 2, 1), kPresetNext);
@@ -90,13 +95,18 @@ Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& r
   return editor;
 }
 
-Canvas Reduce(const Canvas& source, int factor) {
+Canvas Reduce(const Canvas& source, int factor)
+{
   Canvas out(source.WidthPt(), source.HeightPt(), source.PixelsPerPoint() / factor);
-  for (int y = 0; y < out.HeightPx(); ++y) {
-    for (int x = 0; x < out.WidthPx(); ++x) {
+  for (int y = 0; y < out.HeightPx(); ++y)
+  {
+    for (int x = 0; x < out.WidthPx(); ++x)
+    {
       float r = 0, g = 0, b = 0, a = 0;
-      for (int dy = 0; dy < factor; ++dy) {
-        for (int dx = 0; dx < factor; ++dx) {
+      for (int dy = 0; dy < factor; ++dy)
+      {
+        for (int dx = 0; dx < factor; ++dx)
+        {
           const Rgba p = source.PixelAt(x * factor + dx, y * factor + dy);
           r += p.r * p.a;
           g += p.g * p.a;
@@ -111,4 +121,4 @@ Canvas Reduce(const Canvas& source, int factor) {
   return out;
 }
 
-}  // namespace velquin::art
+} // namespace velquin::art

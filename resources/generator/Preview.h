@@ -18,4 +18,4 @@ Canvas ComposePreview(const std::map<std::string, Canvas>& images, const Font& r
 // Box-filtered reduction by an integer factor, to see the editor at its normal size.
 Canvas Reduce(const Canvas& source, int factor);
 
-}  // namespace velquin::art
+} // namespace velquin::art

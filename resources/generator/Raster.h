@@ -9,10 +9,15 @@
 
 namespace velquin::art {
 
-enum class FillRule { kNonZero, kEvenOdd };
+enum class FillRule
+{
+  kNonZero,
+  kEvenOdd
+};
 
 // Coverage 0..1 per pixel.
-struct Mask {
+struct Mask
+{
   int width = 0;
   int height = 0;
   std::vector<float> coverage;
@@ -32,4 +37,4 @@ void Blur(Mask& mask, double sigmaPx);
 // Horizontal-only Gaussian blur (brushed-metal streaks).
 void BlurHorizontal(std::vector<float>& values, int width, int height, double sigmaPx);
 
-}  // namespace velquin::art
+} // namespace velquin::art

@@ -11,10 +11,16 @@
 
 namespace velquin::art {
 
-enum class Align { kLeft, kCentre, kRight };
+enum class Align
+{
+  kLeft,
+  kCentre,
+  kRight
+};
 
-class Font {
- public:
+class Font
+{
+public:
   // Throws std::runtime_error when the file cannot be read or parsed.
   explicit Font(const std::string& file);
   ~Font();
@@ -28,12 +34,13 @@ class Font {
   // Height of a capital letter above the baseline.
   double CapHeight(double sizePt) const;
 
- private:
+private:
   struct Impl;
-  std::unique_ptr<Impl> impl_;
+  std::unique_ptr<Impl> mImpl;
 };
 
-struct TextStyle {
+struct TextStyle
+{
   const Font* font;
   double sizePt;
   double trackingPt = 0.0;
@@ -46,4 +53,4 @@ Path TextAt(const TextStyle& style, std::string_view text, double x, double base
 Path TextCentredOn(const TextStyle& style, std::string_view text, double x, double middleY,
                    Align align = Align::kCentre);
 
-}  // namespace velquin::art
+} // namespace velquin::art

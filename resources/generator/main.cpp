@@ -19,36 +19,48 @@ namespace {
 
 using namespace velquin::art;
 
-struct Options {
+struct Options
+{
   std::string out, roboto, dejavu, preview;
 };
 
-bool Parse(int argc, char** argv, Options& o) {
-  for (int i = 1; i + 1 < argc; i += 2) {
+bool Parse(int argc, char** argv, Options& o)
+{
+  for (int i = 1; i + 1 < argc; i += 2)
+  {
     const std::string key = argv[i];
-    if (key == "--out") o.out = argv[i + 1];
-    else if (key == "--roboto") o.roboto = argv[i + 1];
-    else if (key == "--dejavu") o.dejavu = argv[i + 1];
-    else if (key == "--preview") o.preview = argv[i + 1];
-    else return false;
+    if (key == "--out")
+      o.out = argv[i + 1];
+    else if (key == "--roboto")
+      o.roboto = argv[i + 1];
+    else if (key == "--dejavu")
+      o.dejavu = argv[i + 1];
+    else if (key == "--preview")
+      o.preview = argv[i + 1];
+    else
+      return false;
   }
   return (argc % 2) == 1 && !o.out.empty() && !o.roboto.empty() && !o.dejavu.empty();
 }
 
-std::string At2x(const std::string& requested) {
+std::string At2x(const std::string& requested)
+{
   return requested.substr(0, requested.size() - 4) + "@2x.png";
 }
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
   Options options;
-  if (!Parse(argc, argv, options)) {
-    std::fprintf(stderr,
-                 "usage: %s --out DIR --roboto DIR --dejavu DIR [--preview FILE]\n", argv[0]);
+  if (!Parse(argc, argv, options))
+  {
+    std::fprintf(stderr, "usage: %s --out DIR --roboto DIR --dejavu DIR [--preview FILE]\n",
+                 argv[0]);
     return 2;
   }
-  try {
+  try
+  {
     const Fonts fonts = LoadFonts(options.roboto);
     const std::vector<std::pair<std::string, std::function<Canvas()>>> jobs = {
         {"background.png", [&] { return DrawBackground(fonts); }},
@@ -70,30 +82,36 @@ int main(int argc, char** argv) {
         {"iconupdateavailable.png", [] { return DrawUpdateIcon(); }},
     };
     std::map<std::string, Canvas> images;
-    for (const auto& [name, draw] : jobs) {
+    for (const auto& [name, draw] : jobs)
+    {
       Canvas image = draw();
       const std::string file = options.out + "/" + At2x(name);
-      if (!image.WritePng(file)) {
+      if (!image.WritePng(file))
+      {
         std::fprintf(stderr, "cannot write %s\n", file.c_str());
         return 1;
       }
       std::printf("%s %dx%d\n", file.c_str(), image.WidthPx(), image.HeightPx());
       images.emplace(name, std::move(image));
     }
-    if (!options.preview.empty()) {
+    if (!options.preview.empty())
+    {
       const Font readout(options.dejavu + "/DejaVuSans-Bold.ttf");
       const Font caption(options.dejavu + "/DejaVuSans.ttf");
       const Canvas editor = ComposePreview(images, readout, caption);
       std::string reduced = options.preview;
       const size_t dot = reduced.rfind(".png");
       reduced.insert(dot == std::string::npos ? reduced.size() : dot, "-1x");
-      if (!editor.WritePng(options.preview) || !Reduce(editor, 2).WritePng(reduced)) {
+      if (!editor.WritePng(options.preview) || !Reduce(editor, 2).WritePng(reduced))
+      {
         std::fprintf(stderr, "cannot write the preview\n");
         return 1;
       }
       std::printf("%s\n%s\n", options.preview.c_str(), reduced.c_str());
     }
-  } catch (const std::exception& e) {
+  }
+  catch (const std::exception& e)
+  {
     std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
