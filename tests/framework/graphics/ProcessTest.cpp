@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 using namespace velquin::platform;
@@ -11,7 +10,8 @@ TEST(RunProgram, PassesEveryArgumentVerbatimWithoutAShell)
 {
   const std::string printf = FindProgram("printf");
   ASSERT_FALSE(printf.empty());
-  const std::string marker = "/tmp/velquin-process-test-must-not-exist";
+  const std::string marker =
+    (std::filesystem::temp_directory_path() / "velquin-process-test-must-not-exist").string();
   std::filesystem::remove(marker);
   const ProgramResult r =
     RunProgram({printf, "[%s]", "a b", "$(touch " + marker + ")", "; touch " + marker, "`x`", "'q'\"", "*"});
