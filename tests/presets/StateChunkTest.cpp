@@ -291,3 +291,55 @@ TEST_F(StateChunk, TheShortProductNameIsRejectedInState)
   EXPECT_EQ(Read(alias, 0), alias.Size());
   EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0);
 }
+
+// State saved by version 2.1.15, byte for byte: projects saved with it must keep loading.
+TEST_F(StateChunk, AStateSavedByVersion2_1_15StillLoads)
+{
+  const std::string text =
+    "<?xml version=\"1.0\" ?>\n"
+    "<PresetXMLTree version=\"1\">\n"
+    "    <PluginVendor>Corvanthe</PluginVendor>\n"
+    "    <PluginName>Velquin</PluginName>\n"
+    "    <PluginVersion>v2.1.15</PluginVersion>\n"
+    "    <Preset name=\"Mastering\">\n"
+    "        <Parameter>\n"
+    "            <Param name=\"GUI Scale\" val=\"1.250000\" />\n"
+    "            <Param name=\"Toggle Tooltips\" val=\"0.000000\" />\n"
+    "            <Param name=\"OS Mode\" val=\"1.000000\" />\n"
+    "            <Param name=\"Gain\" val=\"4.500000\" />\n"
+    "            <Param name=\"Attack\" val=\"0.250000\" />\n"
+    "            <Param name=\"Release\" val=\"120.000000\" />\n"
+    "            <Param name=\"Auto Release\" val=\"1.000000\" />\n"
+    "            <Param name=\"Look Ahead\" val=\"1.000000\" />\n"
+    "            <Param name=\"Ceiling\" val=\"-0.300000\" />\n"
+    "            <Param name=\"Drive\" val=\"1.500000\" />\n"
+    "            <Param name=\"Channel Link\" val=\"80.000000\" />\n"
+    "            <Param name=\"Meter Mode\" val=\"1.000000\" />\n"
+    "            <Param name=\"Limit Mode\" val=\"1.000000\" />\n"
+    "            <Param name=\"Saturation Mode\" val=\"0.000000\" />\n"
+    "            <Param name=\"Ceiling Mode\" val=\"0.000000\" />\n"
+    "            <Param name=\"Online Update Check\" val=\"1.000000\" />\n"
+    "        </Parameter>\n"
+    "    </Preset>\n"
+    "</PresetXMLTree>\n";
+  // Text of 1160 bytes: inner size 1168 (0x490), outer size 1184 (0x4A0), no padding.
+  const std::string header("RIFF\xA0\x04\x00\x00\x01\x00\x00\x00QVCMQVCS\x90\x04\x00\x00\x01\x00\x00\x00\x88\x04\x00\x00", 32);
+  ASSERT_EQ(text.size(), 1160u);
+  IByteChunk stream;
+  stream.PutBytes(header.data(), 32);
+  stream.PutBytes(text.data(), static_cast<int>(text.size()));
+  stream.PutInt32(1); // VST3 bypass word
+
+  EXPECT_EQ(Read(stream, 0), 1192);
+  const double expected[16] = {1.25, 0, 1, 4.5, 0.25, 120, 1, 1, -0.3, 1.5, 80, 1, 1, 0, 0, 1};
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(plug->GetParam(i)->Value(), expected[i]) << plug->GetParam(i)->GetName();
+  EXPECT_STREQ(plug->GetPresetName(0), "Mastering");
+
+  // Written again, the same values give the same bytes.
+  plug->GetPreset(0)->SetName("Mastering");
+  IByteChunk again;
+  WriteStateChunk(*plug, again);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(again.GetData()), static_cast<size_t>(again.Size())),
+            header + text);
+}
