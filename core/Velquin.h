@@ -16,6 +16,10 @@
 #include "core/dsp/Relaxed.h"
 #include "framework/core/IPlugInstance.h"
 #include "framework/platform/CriticalSection.h"
+#include "presets/IMPlugPaths.h"
+#include "presets/IXMLParameters.h"
+#include "presets/IXMLPreset.h"
+#include "presets/PresetLists.h"
 
 namespace velquin {
 
@@ -25,7 +29,11 @@ int OversamplingFactorOfOsMode(int osMode);
 // The plug-in: one object per instance a host creates. It owns the audio engine, the engine's
 // copy of every parameter value (the mirrors), the deferred-work flags, the DSP lock, the
 // plug-in's own preset lists and its editor bookkeeping.
-class Velquin final : public IPlugInstance, public IExtPDCHandler
+class Velquin final : public IPlugInstance,
+                      public IMPlugPaths,
+                      public IExtPDCHandler,
+                      public IXMLPreset,
+                      public IXMLParameters
 {
 public:
   explicit Velquin(const InstanceInfo& info);
@@ -95,6 +103,17 @@ public:
   int GetOversamplingFactor() const { return mOversampler.Factor(); }
   int GetMeterTickLength() const { return mTickLength; }
 
+  // Presets and state (presets/VelquinPresets.cpp).
+  bool SerializeState(IByteChunk& chunk) const override;
+  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  int CreateFactoryPresets();
+  // Applies a factory, user or default record; menuApply: only the preset's own parameters.
+  void ApplyPresetRecord(const IPreset& record, bool menuApply);
+  // Rebuilds the user preset list from DataFolder (the rescan command).
+  void RescanUserPresets();
+  PresetLists& GetPresetLists() { return mPresetLists; }
+  const PresetLists& GetPresetLists() const { return mPresetLists; }
+
 private:
   void ApplyParameter(int paramIdx, double value);
   void RunCommand(int command);
@@ -103,8 +122,6 @@ private:
   // GUI scale mirror, parameter and host follow the scale; the editor resizes at the next tick.
   void ResizeGuiTo(double scale);
   double FixedGuiScale();
-  void SaveDefaultPreset();
-  void RescanUserPresets();
 
 protected:
   // Host and engine format: what the engine was last initialised for.
@@ -169,6 +186,9 @@ protected:
   // Parameters the host does not see ("Fixed GUI Scale"), owned here.
   std::vector<std::unique_ptr<IParam>> mExtraParams;
   int mFirstExtraIndex = -1;
+
+  // Factory, user and default preset records.
+  PresetLists mPresetLists;
 };
 
 } // namespace velquin

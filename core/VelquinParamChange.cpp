@@ -166,7 +166,7 @@ void Velquin::RunCommand(int command)
       break;
     case kCmdSaveAsDefault:
       if (editorOpen)
-        SaveDefaultPreset();
+        SaveDefaultPresetXML(*this, FormatFolder);
       break;
     case kCmdRescanUserPresets:
       if (editorOpen)
@@ -291,27 +291,18 @@ void Velquin::LoadPresetFromPath(const std::string& path)
 {
   if (path.empty())
     return;
-  // Preset mix-in: IXMLPreset::_LoadPresetXML(this, path, name, false, false); the loader
-  // restores the slot, and the restore's reset pass brings mirrors and engine along.
+  // On success the loader has restored the preset slot; the restore's pass over all parameters
+  // (source "Preset") has already brought mirrors and engine along. Name and result are not
+  // needed here.
+  std::string presetName;
+  _LoadPresetXML(*this, path, presetName, false, false);
 }
 
 void Velquin::SavePresetToPath(const std::string& path)
 {
   if (path.empty())
     return;
-  const std::string name = PresetNameFromPath(path);
-  // Preset mix-in: IXMLPreset::SavePresetXML(this, path, name);
-  (void)name;
-}
-
-void Velquin::SaveDefaultPreset()
-{
-  // Preset mix-in: IXMLPreset::SaveDefaultPresetXML(this, FormatFolder);
-}
-
-void Velquin::RescanUserPresets()
-{
-  // Preset mix-in: the user preset list is rebuilt from the data folder (PresetLists rescan).
+  SavePresetXML(*this, path, PresetNameFromPath(path));
 }
 
 } // namespace velquin
