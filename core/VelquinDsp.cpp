@@ -98,6 +98,13 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   {
     ProcessSamples(inputs, outputs, nFrames, nIn, nOut);
   }
+  else if (!mOversampler.IsBuilt() || nFrames > mOversampler.UpInputLength())
+  {
+    // A rate the resamplers could not be built for left the previous build in place, whose
+    // buffers may be shorter than this block: silence instead of writing past them.
+    std::fill_n(out0, nFrames, 0.0);
+    std::fill_n(out1, nFrames, 0.0);
+  }
   else
   {
     // The host's buffers are only read: up-sampling works on the oversampler's own copies.
