@@ -4,8 +4,10 @@
 
 namespace velquin::platform {
 
-// The plug-in's DSP lock. A plain mutex: the audio thread holds it for one block, other threads
-// only while they rebuild the engine.
+// The plug-in's DSP lock: the audio thread holds it for one block, other threads only while
+// they rebuild the engine. Like an operating-system critical section it may be taken again by
+// the thread that holds it: a host that is told of a new latency from inside the lock may
+// restart processing (and so reset the engine) before that call returns.
 class CriticalSection
 {
 public:
@@ -17,7 +19,7 @@ public:
   void unlock() { Leave(); }
 
 private:
-  std::mutex mMutex;
+  std::recursive_mutex mMutex;
 };
 
 using ScopedLock = std::lock_guard<CriticalSection>;
