@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <memory>
+#include <thread>
 
 #include "core/dsp/Oversampler.h"
 #include "tests/core/EngineHarness.h"
@@ -190,4 +195,73 @@ TEST(VelquinLatency, ResetAfterARateChangeHandsTheLatencyOverOnlyToAnIdentifiedH
   reaper.plug.SetSampleRateAndBlockSize(44100.0, 256);
   EXPECT_EQ(reaper.plug.GetLatency(), reaper.plug.GetComputedLatency());
   EXPECT_NE(reaper.plug.GetComputedLatency(), at48k);
+}
+
+namespace {
+
+// A host that, told of a new latency, restarts processing at once from inside that call, as
+// hosts do when they rebuild their delay compensation.
+struct RestartingHost : RecordingHost
+{
+  void InformHostOfLatencyChange(int latency) override
+  {
+    RecordingHost::InformHostOfLatencyChange(latency);
+    if (plug && !restarting)
+    {
+      restarting = true;
+      plug->SetSampleRateAndBlockSize(plug->GetSampleRate(), plug->GetBlockSize());
+      restarting = false;
+    }
+  }
+  Velquin* plug = nullptr;
+  bool restarting = false;
+};
+
+// Runs the body on its own thread; a body still running after the time limit has deadlocked.
+template <typename Body>
+void ExpectFinishes(Body body)
+{
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([body, done] {
+    body();
+    done->set_value();
+  }).detach();
+  if (finished.wait_for(std::chrono::seconds(120)) != std::future_status::ready)
+  {
+    std::fprintf(stderr, "deadlock: the DSP lock was taken again by the thread that holds it\n");
+    std::abort();
+  }
+}
+
+} // namespace
+
+TEST(VelquinLatency, AHostReenteringFromTheLatencyCallDoesNotDeadlock)
+{
+  ExpectFinishes([] {
+    Engine engine;
+    RestartingHost host;
+    engine.plug.SetHostCallbacks(&host);
+    engine.plug.SetHost("REAPER", 0);
+    engine.plug.OnParamReset(kReset);
+    engine.Set(kOsMode, 1);
+    engine.plug.OnIdleTick();
+    host.plug = &engine.plug;
+    engine.plug.SetSampleRateAndBlockSize(44100.0, 512); // the latency changes inside OnReset
+    EXPECT_EQ(engine.plug.GetLatency(), engine.plug.GetComputedLatency());
+    ASSERT_FALSE(host.latencies.empty());
+    engine.plug.SetHostCallbacks(nullptr);
+  });
+  ExpectFinishes([] {
+    Engine engine;
+    RestartingHost host;
+    engine.plug.SetHostCallbacks(&host);
+    engine.plug.SetHost("ProTools", 0);
+    engine.plug.OnParamReset(kReset);
+    host.plug = &engine.plug;
+    engine.Set(kLookAhead, 1);
+    engine.Process({std::vector<double>(64, 0.0), std::vector<double>(64, 0.0)}); // hand-over in the block
+    EXPECT_EQ(engine.plug.GetLatency(), 2560);
+    engine.plug.SetHostCallbacks(nullptr);
+  });
 }
