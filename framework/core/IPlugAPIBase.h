@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "framework/core/IPluginBase.h"
+
+namespace velquin {
+
+// What a plug-in tells its host. Each format wrapper implements these with its own calls;
+// a plug-in that runs without a host (tests) has none and tells nobody.
+class IHostCallbacks
+{
+public:
+  virtual ~IHostCallbacks() = default;
+  virtual void InformHostOfParamChange(int paramIdx, double normalizedValue) = 0;
+  virtual void BeginInformHostOfParamChange(int paramIdx) = 0;
+  virtual void EndInformHostOfParamChange(int paramIdx) = 0;
+  virtual void InformHostOfPresetChange() = 0;
+  virtual void InformHostOfLatencyChange(int latencySamples) = 0;
+  // The editor wants another size (in pixels of the host window); true when the host agreed.
+  virtual bool ResizeEditorWindow(int width, int height) { return false; }
+};
+
+// The plug-in as its format wrapper sees it: parameters with host notification, the editor
+// queue and the idle tick.
+class IPlugAPIBase : public IPluginBase
+{
+public:
+  IPlugAPIBase(const IPlugConfig& config, EAPI api);
+  ~IPlugAPIBase() override;
+
+  // Set by the format wrapper before it hands the instance to the host.
+  void SetHostCallbacks(IHostCallbacks* callbacks) { mHostCallbacks = callbacks; }
+  IHostCallbacks* GetHostCallbacks() const { return mHostCallbacks; }
+
+  // To the host.
+  void InformHostOfParamChange(int paramIdx, double normalizedValue);
+  void BeginInformHostOfParamChange(int paramIdx);
+  void EndInformHostOfParamChange(int paramIdx);
+  void InformHostOfPresetChange();
+  // The framework's latency setter: the processor reports the new latency and the host is told.
+  void SetLatency(int latencySamples);
+  virtual int GetLatency() const = 0;
+
+  // From the host: stores the value, runs OnParamChange with the host as source and queues the
+  // value for the editor. Any thread.
+  void SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+
+  // From the editor: stores, tells the host, runs OnParamChange with the editor as source.
+  void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChangeFromUI(int paramIdx) override;
+  void EndInformHostOfParamChangeFromUI(int paramIdx) override;
+
+  // Marks a parameter whose value the editor should show at the next idle tick. Any thread,
+  // no allocation.
+  void QueueParamForEditor(int paramIdx);
+
+  // The framework's idle tick, every 20 ms on the UI thread: queued values go to the open editor,
+  // then the plug-in's OnIdle runs.
+  void OnIdleTick();
+  virtual void OnIdle() {}
+
+protected:
+  void OnRestoreState() override;
+  // Stores the processor's latency value (implemented by the instance, which owns both sides).
+  virtual void StoreLatency(int latencySamples) = 0;
+
+private:
+  IHostCallbacks* mHostCallbacks = nullptr;
+  std::unique_ptr<std::atomic<bool>[]> mParamQueuedForEditor;
+};
+
+} // namespace velquin

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/dsp/Relaxed.h"
+#include "framework/core/IPlugConfig.h"
+
+namespace velquin {
+
+// One channel configuration of the channel-I/O text: a list of input busses and a list of
+// output busses, each with its channel count. "1-1 2-2" gives {in [1], out [1]} and {in [2], out [2]}.
+struct IOConfig
+{
+  std::vector<int> inputBusChannels;
+  std::vector<int> outputBusChannels;
+  int NInputChannels() const;
+  int NOutputChannels() const;
+};
+
+std::vector<IOConfig> ParseChannelIO(const char* channelIOStr);
+
+// The audio side of a plug-in: rate, block size, latency, channels and the block call.
+//
+// The engine always gets a clean block (ProcessBlock): two valid input and two valid output
+// buffers of doubles, never a null pointer (unconnected channels read silence and write to
+// scratch), and never more frames than the announced block size (longer host blocks are split).
+class IPlugProcessor
+{
+public:
+  static constexpr int kMaxChannels = 2;
+
+  explicit IPlugProcessor(const IPlugConfig& config);
+  virtual ~IPlugProcessor();
+  IPlugProcessor(const IPlugProcessor&) = delete;
+  IPlugProcessor& operator=(const IPlugProcessor&) = delete;
+
+  // The engine. Audio thread.
+  virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
+  // Rate or block size may have changed, or processing was suspended.
+  virtual void OnReset() {}
+  // The current gain reduction in dB; 0.0 unless the plug-in measures one.
+  virtual double GetGainReductionDb() { return 0.0; }
+
+  double GetSampleRate() const { return mSampleRate.load(); }
+  int GetBlockSize() const { return mBlockSize.load(); }
+  int GetLatency() const { return mLatency.load(); }
+  bool GetBypassed() const { return mBypassed.load(); }
+
+  const std::vector<IOConfig>& GetIOConfigs() const { return mIOConfigs; }
+  int MaxNInputChannels() const { return mMaxInputChannels; }
+  int MaxNOutputChannels() const { return mMaxOutputChannels; }
+  int NInChannels() const { return kMaxChannels; }
+  int NOutChannels() const { return kMaxChannels; }
+  int NInChansConnected() const { return mInputsConnected.load(); }
+  int NOutChansConnected() const { return mOutputsConnected.load(); }
+
+  // Set-up, from the format wrapper (never on the audio thread while it processes):
+  // stores rate and block size, sizes the work buffers, then runs OnReset.
+  void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
+  void SetChannelConnections(int inputsConnected, int outputsConnected);
+  void SetBypassed(bool bypassed) { mBypassed.store(bypassed); }
+  void SetLatencyValue(int latencySamples) { mLatency.store(latencySamples); }
+
+  // The host's block, in its own sample type, possibly in place. Audio thread; no allocation.
+  void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
+  void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
+
+private:
+  template <typename T>
+  void ProcessHostBlock(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
+  template <typename T>
+  void PassThroughBypassed(T** inputs, int nInputs, T** outputs, int nOutputs, int offset, int nFrames);
+
+  std::vector<IOConfig> mIOConfigs;
+  int mMaxInputChannels = 0;
+  int mMaxOutputChannels = 0;
+
+  Relaxed<double> mSampleRate{44100.0};
+  Relaxed<int> mBlockSize{512};
+  Relaxed<int> mLatency{0};
+  Relaxed<bool> mBypassed{false};
+  Relaxed<int> mInputsConnected{kMaxChannels};
+  Relaxed<int> mOutputsConnected{kMaxChannels};
+
+  // Work buffers, kMaxChannels x block size each, sized by SetSampleRateAndBlockSize.
+  std::vector<double> mInputStorage;
+  std::vector<double> mOutputStorage;
+  double* mInputs[kMaxChannels] = {};
+  double* mOutputs[kMaxChannels] = {};
+
+  // While bypassed the input reaches the output delayed by the latency, so that switching the
+  // bypass does not move the audio in time.
+  static constexpr int kBypassDelayCapacity = 16384;
+  std::vector<double> mBypassDelay; // kMaxChannels x kBypassDelayCapacity
+  int mBypassWritePos = 0;
+};
+
+} // namespace velquin
