@@ -139,6 +139,7 @@ enum class HostOpcode : std::int32_t
   GetTime = 7,
   ProcessEvents = 8,
   IoChanged = 13,               // numInputs, numOutputs or initialDelay changed
+  NeedIdle = 14,                // asks for Idle requests on the host's UI thread (old but honoured)
   SizeWindow = 15,              // index: width; value: height
   GetSampleRate = 16,
   GetBlockSize = 17,
