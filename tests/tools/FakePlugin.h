@@ -21,6 +21,8 @@ public:
   float gainReductionDb = 0.0f;
   // Called after every processed block with the number of blocks so far.
   std::function<void(FakePlugin&, int)> afterBlock;
+  std::function<void(FakePlugin&)> onIdle;
+  int idleCalls = 0;
 
   std::vector<int> blockSizes;
   ProcessSetup setup;
@@ -46,6 +48,12 @@ public:
   bool IsActive() const override { return active; }
   void Process(float* const* in, float* const* out, int frames) override { Run(in, out, frames); }
   void Process(double* const* in, double* const* out, int frames) override { Run(in, out, frames); }
+  void Idle() override
+  {
+    ++idleCalls;
+    if (onIdle)
+      onIdle(*this);
+  }
   int LatencySamples() const override { return latency; }
   bool SupportsGainReductionReport() override { return reportsGainReduction; }
   std::optional<float> GainReductionDb() override

@@ -152,6 +152,25 @@ TEST(Renderer, ReportsTheLatencyAtStartAndEveryChangeWithItsPosition)
   EXPECT_EQ(report.latencyChanges[1].latencySamples, 480);
 }
 
+TEST(Renderer, GivesIdleTimeAfterEveryBlockAndSeesLatencyReportedThere)
+{
+  const AudioBuffer input = Ramp(2, 300);
+  FakePlugin plugin;
+  plugin.onIdle = [](FakePlugin& p) {
+    if (p.idleCalls == 2)
+      p.latency = 777; // a report deferred to the idle tick, as plug-ins do
+  };
+  AudioBuffer output;
+  BufferSource source(input);
+  BufferSink sink(output, 2, input.sampleRate);
+  const RenderReport report = Render(plugin, source, sink, {100, SamplePrecision::Float32});
+
+  EXPECT_EQ(plugin.idleCalls, 3);
+  ASSERT_EQ(report.latencyChanges.size(), 1u);
+  EXPECT_EQ(report.latencyChanges[0].atFrame, 200);
+  EXPECT_EQ(report.latencyChanges[0].latencySamples, 777);
+}
+
 TEST(Renderer, PollsGainReductionAfterEveryBlockKeepingTheDeepestAndTheLast)
 {
   const AudioBuffer input = Ramp(2, 400);

@@ -40,6 +40,7 @@ struct Probe
   std::intptr_t blockSize = 0;
   std::intptr_t precision = -1;
   unsigned char chunk[16] = {};
+  std::intptr_t idleRequests = 0;
 
   std::intptr_t CallHost(HostOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
                          float opt = 0.0f)
@@ -99,6 +100,8 @@ std::intptr_t VendorRequest(Probe& probe, std::intptr_t value, void* ptr)
     return probe.precision;
   case ProbeQuery::HostRateAtResume:
     return probe.hostRateAtResume;
+  case ProbeQuery::IdleRequests:
+    return probe.idleRequests;
   case ProbeQuery::EditGainToQuarter:
     probe.CallHost(HostOpcode::BeginEdit, kGain);
     probe.params[kGain] = 0.25f;
@@ -123,7 +126,11 @@ std::intptr_t Dispatch(vst2::Effect* effect, std::int32_t opcode, std::int32_t i
   case EffectOpcode::Open:
     probe.CallHost(HostOpcode::GetProductString, 0, 0, probe.productSeen);
     probe.vendorVersionSeen = probe.CallHost(HostOpcode::GetVendorVersion);
+    probe.CallHost(HostOpcode::NeedIdle);
     return 0;
+  case EffectOpcode::Idle:
+    ++probe.idleRequests;
+    return 1;
   case EffectOpcode::Close:
     delete &probe;
     return 0;

@@ -19,6 +19,7 @@ enum class ProbeQuery : std::intptr_t
   BlockSize = 4,
   Precision = 5,
   HostRateAtResume = 6,        // what the host answered to its sample-rate request
+  IdleRequests = 7,            // idle requests received (the probe asks for them at open)
   EditGainToQuarter = 10,      // begin edit, automate 0.25, end edit on "Gain"
   AskForWindow640x480 = 11,
   HostCanDoSizeWindow = 12,

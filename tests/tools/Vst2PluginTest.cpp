@@ -176,6 +176,15 @@ TEST(Vst2Plugin, EditGesturesAndWindowRequestsReachTheListenerInOrder)
   plugin->SetListener(nullptr);
 }
 
+TEST(Vst2Plugin, PassesIdleRequestsToAPluginThatAskedForThem)
+{
+  auto plugin = LoadProbe();
+  EXPECT_TRUE(plugin->WantsIdle());
+  plugin->Idle();
+  plugin->Idle();
+  EXPECT_EQ(Ask(*plugin, ProbeQuery::IdleRequests), 2);
+}
+
 TEST(Vst2Plugin, PollsTheGainReductionReportWhenOffered)
 {
   auto plugin = LoadProbe();

@@ -102,6 +102,10 @@ public:
   virtual void Process(float* const* inputs, float* const* outputs, int frames) = 0;
   virtual void Process(double* const* inputs, double* const* outputs, int frames) = 0;
 
+  // Gives the plug-in the host's idle time; call it on the thread that loaded the plug-in (the
+  // host's UI thread), regularly. Plug-ins do their deferred host talk here (latency reports).
+  virtual void Idle() = 0;
+
   // The latency the plug-in declares now, including changes it has signalled since loading.
   virtual int LatencySamples() const = 0;
 

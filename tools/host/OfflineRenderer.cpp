@@ -100,6 +100,8 @@ RenderReport Render(HostedPlugin& plugin, AudioSource& source, AudioSink& sink, 
     report.frames += frames;
     ++report.blocks;
 
+    // Between blocks this thread is also the host's UI thread: deferred reports arrive here.
+    plugin.Idle();
     if (const int latency = plugin.LatencySamples(); latency != knownLatency)
     {
       report.latencyChanges.push_back({report.frames, latency});

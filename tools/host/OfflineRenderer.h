@@ -43,8 +43,9 @@ struct RenderReport
 
 // Activates the plug-in for the source's rate, processes until the source ends, writes the
 // plug-in's outputs to the sink, and deactivates. The sink must have the plug-in's output
-// count of channels. A mono source feeds every plug-in input; otherwise input c takes
-// channel c and inputs beyond the source's channels get silence. Throws HostError.
+// count of channels. The plug-in gets the host's idle time after every block. A mono source
+// feeds every plug-in input; otherwise input c takes channel c and inputs beyond the source's
+// channels get silence. Throws HostError.
 RenderReport Render(HostedPlugin& plugin, AudioSource& source, AudioSink& sink, const RenderOptions& options);
 
 // 20 log10 of a linear level; -infinity for silence.

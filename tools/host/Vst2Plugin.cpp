@@ -252,6 +252,13 @@ void Vst2Plugin::Process(double* const* inputs, double* const* outputs, int fram
   mInProcess.store(false);
 }
 
+void Vst2Plugin::Idle()
+{
+  // As hosts do: only plug-ins that asked get idle requests.
+  if (mWantsIdle.load())
+    Dispatch(EffectOpcode::Idle);
+}
+
 bool Vst2Plugin::SupportsGainReductionReport()
 {
   return CanDo("supportsGainReductionInfo") == vst2::kCanDoYes;
@@ -363,6 +370,9 @@ std::intptr_t Vst2Plugin::OnHostRequest(HostOpcode opcode, std::int32_t index, s
       listener->OnLatencyChanged(latency);
     return 1;
   }
+  case HostOpcode::NeedIdle:
+    mWantsIdle.store(true);
+    return 1;
   case HostOpcode::SizeWindow:
     if (listener)
       listener->OnResizeRequest(index, static_cast<int>(value));

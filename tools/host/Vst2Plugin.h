@@ -38,6 +38,10 @@ public:
   void Process(float* const* inputs, float* const* outputs, int frames) override;
   void Process(double* const* inputs, double* const* outputs, int frames) override;
 
+  void Idle() override;
+  // Whether the plug-in asked for idle requests.
+  bool WantsIdle() const { return mWantsIdle.load(); }
+
   int LatencySamples() const override { return mLatencySamples.load(); }
 
   bool SupportsGainReductionReport() override;
@@ -78,6 +82,7 @@ private:
   ProcessSetup mSetup;
   std::atomic<int> mLatencySamples{0};
   std::atomic<bool> mInProcess{false};
+  std::atomic<bool> mWantsIdle{false};
   std::atomic<HostListener*> mListener{nullptr};
 };
 
