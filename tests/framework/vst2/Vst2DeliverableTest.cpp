@@ -12,10 +12,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 
 namespace velquin {
@@ -104,6 +106,35 @@ TEST(Vst2Deliverable, ExportsBothEntryPointsAndNothingElseIsNeededToMakeAnInstan
     EXPECT_EQ(effect->uniqueId, vst2::FourCharCode("ZK57"));
     effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Close), 0, 0, nullptr, 0.0f);
   }
+  dlclose(library);
+}
+
+TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
+{
+  void* library = dlopen(kDeliverable, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(library, "VSTPluginMain"));
+  ASSERT_NE(entry, nullptr);
+  const vst2::HostCallback host = [](vst2::Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                                     float) -> std::intptr_t { return opcode == 1 ? vst2::kInterfaceVersion : 0; };
+  std::atomic<int> intact{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 4; ++i)
+      {
+        vst2::Effect* effect = entry(host);
+        if (!effect)
+          continue;
+        effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Open), 0, 0, nullptr, 0.0f);
+        if (effect->magic == vst2::kEffectMagic && effect->numParams == 16)
+          ++intact;
+        effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Close), 0, 0, nullptr, 0.0f);
+      }
+    });
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(intact.load(), 32);
   dlclose(library);
 }
 
