@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <cstring>
 
+#if VELQUIN_VST2_WITH_EDITOR
+#include "framework/graphics/EditorLifecycle.h"
+#include "framework/graphics/IGraphics.h"
+#endif
+
 namespace velquin {
 namespace {
 
@@ -142,6 +147,7 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback hos
 
 IPlugVST2::~IPlugVST2()
 {
+  CloseEditorWindow();
   mPlug->SetHostCallbacks(nullptr);
   mEffect.object = nullptr;
 }
@@ -256,8 +262,10 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
   case EffectOpcode::EditGetRect:
     return GetEditorRect(static_cast<vst2::EditorRect**>(ptr));
   case EffectOpcode::EditOpen:
+    return OpenEditorWindow(ptr);
   case EffectOpcode::EditClose:
-    return 0; // the drawn editor is not part of this deliverable yet
+    CloseEditorWindow();
+    return 1;
   case EffectOpcode::EditIdle:
   case EffectOpcode::Idle:
     RunIdleTickIfDue();
@@ -583,11 +591,37 @@ std::intptr_t IPlugVST2::GetEditorRect(vst2::EditorRect** rect)
 {
   if (!rect || !mPlug->HasUI())
     return 0;
+  int width = mPlug->GetEditorWidth();
+  int height = mPlug->GetEditorHeight();
+#if VELQUIN_VST2_WITH_EDITOR
+  // An open editor knows its window size in pixels, scale included.
+  if (const IGraphics* graphics = mPlug->GetUI())
+  {
+    width = graphics->WindowWidth();
+    height = graphics->WindowHeight();
+  }
+#endif
   mEditorRect = {};
-  mEditorRect.right = static_cast<std::int16_t>(mPlug->GetEditorWidth());
-  mEditorRect.bottom = static_cast<std::int16_t>(mPlug->GetEditorHeight());
+  mEditorRect.right = static_cast<std::int16_t>(std::clamp(width, 0, 32767));
+  mEditorRect.bottom = static_cast<std::int16_t>(std::clamp(height, 0, 32767));
   *rect = &mEditorRect;
   return 1;
+}
+
+std::intptr_t IPlugVST2::OpenEditorWindow(void* parentWindow)
+{
+#if VELQUIN_VST2_WITH_EDITOR
+  return OpenEditor(*mPlug, parentWindow) ? 1 : 0;
+#else
+  return 0; // a deliverable built without the drawn editor
+#endif
+}
+
+void IPlugVST2::CloseEditorWindow()
+{
+#if VELQUIN_VST2_WITH_EDITOR
+  CloseEditor(*mPlug);
+#endif
 }
 
 std::intptr_t IPlugVST2::TailSamples() const

@@ -80,6 +80,8 @@ private:
   std::intptr_t GetSpeakerArrangement(vst2::SpeakerArrangement** input, vst2::SpeakerArrangement** output);
   std::intptr_t GetPinProperties(bool input, std::int32_t index, vst2::PinProperties* properties) const;
   std::intptr_t GetEditorRect(vst2::EditorRect** rect);
+  std::intptr_t OpenEditorWindow(void* parentWindow);
+  void CloseEditorWindow();
   std::intptr_t TailSamples() const;
 
   template <typename Sample>
