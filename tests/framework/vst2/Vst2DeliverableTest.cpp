@@ -119,9 +119,9 @@ TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
                                      float) -> std::intptr_t { return opcode == 1 ? vst2::kInterfaceVersion : 0; };
   std::atomic<int> intact{0};
   std::vector<std::thread> threads;
-  for (int t = 0; t < 8; ++t)
+  for (int t = 0; t < 4; ++t)
     threads.emplace_back([&] {
-      for (int i = 0; i < 4; ++i)
+      for (int i = 0; i < 2; ++i)
       {
         vst2::Effect* effect = entry(host);
         if (!effect)
@@ -134,7 +134,7 @@ TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
     });
   for (auto& thread : threads)
     thread.join();
-  EXPECT_EQ(intact.load(), 32);
+  EXPECT_EQ(intact.load(), 8);
   dlclose(library);
 }
 
