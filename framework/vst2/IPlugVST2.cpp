@@ -132,7 +132,9 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback hos
     mEffect.flags |= vst2::EffectFlags::kProgramChunks;
   if (mPlug->IsInstrument())
     mEffect.flags |= vst2::EffectFlags::kIsSynth;
-  if (mPlug->HasUI())
+  // From the configuration, as hosts have always seen it: a settings file that switches the
+  // editor off shows from the host's first request on.
+  if (mPlug->GetConfig().plugHasUI)
     mEffect.flags |= vst2::EffectFlags::kHasEditor;
   mEffect.initialDelay = mPlug->GetLatency();
   mEffect.ioRatio = 1.0f;

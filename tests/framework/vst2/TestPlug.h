@@ -36,8 +36,12 @@ class TestPlug final : public IPlugInstance
 public:
   enum { kLevel, kMode, kSize };
 
-  explicit TestPlug(const IPlugConfig& config = TestPlugConfig()) : IPlugInstance(config, InstanceInfo{})
+  // hasUISetting stands for what a settings file says, read while the plug-in is constructed.
+  explicit TestPlug(const IPlugConfig& config = TestPlugConfig(), bool hasUISetting = true)
+    : IPlugInstance(config, InstanceInfo{})
   {
+    if (!hasUISetting)
+      SetHasUI(false);
     GetParam(kLevel)->InitDouble("Level", 0.5, 0.0, 1.0, 0.01, "x");
     GetParam(kMode)->InitEnum("Mode", 0, 2, "", IParam::kFlagCannotAutomate, "", {"A", "B"});
     GetParam(kSize)->InitDouble("Size", 10.0, 0.0, 100.0, 1.0, "%");

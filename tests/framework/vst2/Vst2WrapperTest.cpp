@@ -80,9 +80,9 @@ struct FakeHost
 class Vst2Wrapper : public ::testing::Test
 {
 protected:
-  void Create(const IPlugConfig& config = test::TestPlugConfig())
+  void Create(const IPlugConfig& config = test::TestPlugConfig(), bool hasUISetting = true)
   {
-    auto owned = std::make_unique<TestPlug>(config);
+    auto owned = std::make_unique<TestPlug>(config, hasUISetting);
     plug = owned.get();
     auto* wrapper = new IPlugVST2(std::move(owned), &FakeHost::Callback);
     effect = wrapper->GetEffect();
@@ -162,6 +162,16 @@ TEST_F(Vst2Wrapper, HasEditorBitFollowsTheSettingFromTheNextRequestOnLeavingOthe
   plug->SetHasUI(true);
   Dispatch(EffectOpcode::Open);
   EXPECT_EQ(effect->flags, before);
+}
+
+TEST_F(Vst2Wrapper, EditorSwitchedOffDuringConstructionShowsFromTheFirstRequest)
+{
+  Close();
+  Create(test::TestPlugConfig(), false);
+  const std::int32_t atCreation = effect->flags;
+  EXPECT_EQ(atCreation & vst2::EffectFlags::kHasEditor, vst2::EffectFlags::kHasEditor) << "from the configuration";
+  Dispatch(EffectOpcode::Open);
+  EXPECT_EQ(effect->flags, atCreation & ~vst2::EffectFlags::kHasEditor);
 }
 
 TEST_F(Vst2Wrapper, EditorRectHasTheEditorSize)
