@@ -151,10 +151,10 @@ uint32 PLUGIN_API IPlugVST3::release()
 
 tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 {
-  // Component and controller are this one object: a host that initialises both sides gets the
-  // first initialisation for both.
+  // Component and controller are this one object, initialised once; a second call (without a
+  // terminate in between) is refused as the SDK's own components refuse it.
   if (mInitialized)
-    return kResultOk;
+    return kResultFalse;
   mInitialized = true;
 
   mHostContext = context;
@@ -187,11 +187,8 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 tresult PLUGIN_API IPlugVST3::terminate()
 {
   StopIdleTimer();
-  if (mComponentHandler)
-  {
-    mComponentHandler->release();
-    mComponentHandler = nullptr;
-  }
+  if (Vst::IComponentHandler* handler = mComponentHandler.exchange(nullptr))
+    handler->release();
   if (mHostContext)
   {
     mHostContext->release();
@@ -543,13 +540,12 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
 
 tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handler)
 {
-  if (handler == mComponentHandler)
+  if (handler == mComponentHandler.load())
     return kResultOk;
   if (handler)
     handler->addRef();
-  if (mComponentHandler)
-    mComponentHandler->release();
-  mComponentHandler = handler;
+  if (Vst::IComponentHandler* previous = mComponentHandler.exchange(handler))
+    previous->release();
   return kResultOk;
 }
 
@@ -585,35 +581,38 @@ bool IPlugVST3::MustDeferHostCalls() const
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  if (!mComponentHandler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
+  Vst::IComponentHandler* handler = mComponentHandler.load();
+  if (!handler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
     return;
   const auto id = static_cast<ParamID>(paramIdx);
   // performEdit belongs inside an edit gesture; a change the plug-in makes on its own gets one.
   if (mEditOpen[static_cast<size_t>(paramIdx)].load())
   {
-    mComponentHandler->performEdit(id, normalizedValue);
+    handler->performEdit(id, normalizedValue);
     return;
   }
-  mComponentHandler->beginEdit(id);
-  mComponentHandler->performEdit(id, normalizedValue);
-  mComponentHandler->endEdit(id);
+  handler->beginEdit(id);
+  handler->performEdit(id, normalizedValue);
+  handler->endEdit(id);
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
 {
-  if (!mComponentHandler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
+  Vst::IComponentHandler* handler = mComponentHandler.load();
+  if (!handler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
     return;
   mEditOpen[static_cast<size_t>(paramIdx)].store(true);
-  mComponentHandler->beginEdit(static_cast<ParamID>(paramIdx));
+  handler->beginEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx)
 {
-  if (!mComponentHandler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
+  Vst::IComponentHandler* handler = mComponentHandler.load();
+  if (!handler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
     return;
   if (!mEditOpen[static_cast<size_t>(paramIdx)].exchange(false))
     return;
-  mComponentHandler->endEdit(static_cast<ParamID>(paramIdx));
+  handler->endEdit(static_cast<ParamID>(paramIdx));
 }
 
 void IPlugVST3::InformHostOfPresetChange()
@@ -636,8 +635,8 @@ void IPlugVST3::RestartComponent(int32 flags)
       mParamValuesChangePending = true;
     return;
   }
-  if (mComponentHandler)
-    mComponentHandler->restartComponent(flags);
+  if (Vst::IComponentHandler* handler = mComponentHandler.load())
+    handler->restartComponent(flags);
 }
 
 void IPlugVST3::DeliverDeferredHostCalls()

@@ -172,7 +172,7 @@ private:
   vst3::BusLists mBusses;
 
   Steinberg::FUnknown* mHostContext = nullptr;
-  Steinberg::Vst::IComponentHandler* mComponentHandler = nullptr;
+  std::atomic<Steinberg::Vst::IComponentHandler*> mComponentHandler{nullptr};
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   vst3detail::IdleTimer* mIdleTimer = nullptr;
   bool mInitialized = false;

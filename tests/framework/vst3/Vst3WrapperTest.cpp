@@ -341,12 +341,21 @@ TEST_F(Vst3WrapperTest, HostValueBetweenStepsIsTakenAsTheNearestStepAndTheHostTo
     EXPECT_NE(call.source, kHost);
 }
 
-TEST_F(Vst3WrapperTest, SecondInitialisationOfTheSameObjectChangesNothing)
+TEST_F(Vst3WrapperTest, SecondInitialisationIsRefusedAndChangesNothing)
 {
   HostApplication other{u"Cubase"};
-  EXPECT_EQ(wrapper->initialize(&other), kResultOk);
+  EXPECT_EQ(wrapper->initialize(&other), kResultFalse);
   EXPECT_EQ(probe->GetHost(), 1);
   EXPECT_EQ(probe->Calls().size(), 2u);
+}
+
+TEST_F(Vst3WrapperTest, TerminatedObjectCanBeInitialisedAgain)
+{
+  ASSERT_EQ(wrapper->terminate(), kResultOk);
+  EXPECT_EQ(Component().getBusCount(Vst::kAudio, Vst::kInput), 0);
+  ASSERT_EQ(wrapper->initialize(&host), kResultOk);
+  EXPECT_EQ(Component().getBusCount(Vst::kAudio, Vst::kInput), 1);
+  EXPECT_EQ(probe->GetHost(), 1);
 }
 
 TEST(Vst3HostName, IsNarrowedByLowByteAndCutAt127Characters)
