@@ -34,8 +34,7 @@ constexpr int kNumPluginParams = 16;
 // Points the plug-in's data folder at the test area, never at the user's.
 void UseTestDataFolder()
 {
-  const char* base = std::getenv("VELQUIN_TEST_TMP");
-  const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") / "vst3-bundle-xdg";
+  const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-bundle-xdg";
   std::filesystem::create_directories(folder);
   setenv("XDG_DATA_HOME", folder.c_str(), 1);
 }
