@@ -261,6 +261,10 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
     {
       if (mHaveProcessSetup)
         mPlug->SetSampleRateAndBlockSize(mProcessSetup.sampleRate, mProcessSetup.maxSamplesPerBlock);
+      // Work that waits for the idle tick (a latency still to be handed over, after a state
+      // restore for instance) is done now, so that the host reads the current latency after
+      // activating even when it offers no run loop for the tick.
+      RunIdleTick();
       mActive = true;
     }
     else
@@ -653,7 +657,17 @@ void IPlugVST3::DeliverDeferredHostCalls()
 void IPlugVST3::OnIdleTick()
 {
   DeliverDeferredHostCalls();
+  RunIdleTick();
+}
+
+void IPlugVST3::RunIdleTick()
+{
+  // A host call made from inside the tick may come back here through the run loop.
+  if (mInIdleTick)
+    return;
+  mInIdleTick = true;
   mPlug->OnIdleTick();
+  mInIdleTick = false;
 }
 
 void IPlugVST3::StartIdleTimer(FUnknown* context)

@@ -163,6 +163,7 @@ private:
   bool MustDeferHostCalls() const;
   void RestartComponent(int32 flags);
   void DeliverDeferredHostCalls();
+  void RunIdleTick();
   void StartIdleTimer(Steinberg::FUnknown* context);
   void StopIdleTimer();
   bool IsPluginParam(ParamID id) const;
@@ -176,6 +177,7 @@ private:
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   vst3detail::IdleTimer* mIdleTimer = nullptr;
   bool mInitialized = false;
+  bool mInIdleTick = false;
 
   Relaxed<bool> mActive{false};
   Relaxed<bool> mProcessing{false};
