@@ -183,7 +183,7 @@ private:
   Relaxed<bool> mProcessing{false};
   Relaxed<double> mBypassNormalized{0.0};
   Steinberg::Vst::ProcessSetup mProcessSetup{};
-  bool mHaveProcessSetup = false;
+  bool mProcessSetupPending = false; // arrived while active: applied at the next activation
 
   // Host notifications waiting for the UI thread.
   std::atomic<bool> mLatencyChangePending{false};

@@ -287,6 +287,20 @@ TEST_F(Vst3WrapperTest, IdleTickHandsOverTheLatencyOnTheUiThread)
   EXPECT_EQ(Processor().getLatencySamples(), 900u);
 }
 
+TEST_F(Vst3WrapperTest, SetUpArrivingWhileActiveWaitsForTheNextActivation)
+{
+  Start();
+  Vst::ProcessSetup faster{Vst::kRealtime, Vst::kSample32, 128, 96000.0};
+  ASSERT_EQ(Processor().setupProcessing(faster), kResultOk);
+  // The audio thread may be running: nothing it uses changes under it.
+  EXPECT_DOUBLE_EQ(probe->GetSampleRate(), 48000.0);
+  EXPECT_EQ(probe->GetBlockSize(), 256);
+  ASSERT_EQ(Component().setActive(false), kResultOk);
+  ASSERT_EQ(Component().setActive(true), kResultOk);
+  EXPECT_DOUBLE_EQ(probe->GetSampleRate(), 96000.0);
+  EXPECT_EQ(probe->GetBlockSize(), 128);
+}
+
 TEST_F(Vst3WrapperTest, BypassValueFollowsStateChunksOfOddAndEvenLength)
 {
   for (int length : {0, 7, 8, 1001, 1000})
