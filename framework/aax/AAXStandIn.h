@@ -13,7 +13,7 @@
 
 namespace velquin::aax {
 
-class CACFUnknown;
+class IACFUnknown;
 
 using AAX_Result = int32_t;
 
@@ -33,7 +33,7 @@ inline constexpr AAX_Result AAX_ERROR_OBJECTS_ALIVE = -9;
 inline constexpr uint64_t kAAXStandInVersion = 0x0001000000000000ull;
 
 // Creates one instance with one reference held by the caller; nullptr when creation failed.
-using AAX_CreateProc = CACFUnknown* (*)();
+using AAX_CreateProc = IACFUnknown* (*)();
 
 // One channel configuration the effect accepts, with the type IDs that name its native
 // (real-time) and AudioSuite (offline) variants.
@@ -74,7 +74,7 @@ struct AAX_SEffectDescription
   AAX_CreateProc createEffect;
 };
 
-// Interface identifiers for CACFUnknown::QueryInterface.
+// Interface identifiers for IACFUnknown::QueryInterface.
 inline constexpr const char* kAAXEffectParametersInterface = "AAX_CEffectParameters";
 
 } // namespace velquin::aax

@@ -8,7 +8,7 @@ namespace velquin::aax {
 
 // What a host drives on an effect instance: initialisation, parameters, the state chunk, the
 // stream format, audio and idle time. A host reaches it through the instance's object base
-// (CACFUnknown::QueryInterface with kAAXEffectParametersInterface).
+// (IACFUnknown::QueryInterface with kAAXEffectParametersInterface).
 //
 // Threads: EffectInit, SetStreamFormat, the chunk calls and Idle come from the host's main
 // thread; parameter calls from any host thread; ProcessAudio from the audio thread, never

@@ -3,34 +3,30 @@
 #include <atomic>
 #include <cstdint>
 
+#include "framework/aax/IACFUnknown.h"
+
 namespace velquin::aax {
 
-// The object base of everything a host holds a reference to. The creator hands out the first
+// The object base of everything the module hands to a host. The creator holds the first
 // reference; the release of the last one deletes the object through its virtual destructor,
 // so a derived class whose other bases come first is still destroyed from its own start.
 //
 // Every live object is counted module-wide, which is how ACFCanUnloadNow answers.
-class CACFUnknown
+class CACFUnknown : public IACFUnknown
 {
 public:
   CACFUnknown();
-  CACFUnknown(const CACFUnknown&) = delete;
-  CACFUnknown& operator=(const CACFUnknown&) = delete;
 
-  // Both return the new reference count. Any thread.
-  virtual uint32_t AddRef();
-  virtual uint32_t Release();
-
-  // Another interface of the same object, or nullptr when the object does not offer it. The
-  // pointer is borrowed: it adds no reference and is valid while the caller holds one.
-  virtual void* QueryInterface(const char* interfaceId);
+  uint32_t AddRef() override;
+  uint32_t Release() override;
+  // Offers nothing by itself; derived classes add their interfaces.
+  void* QueryInterface(const char* interfaceId) override;
 
   // Objects of this module alive right now.
   static int32_t LiveObjectCount();
 
 protected:
-  // Only the last Release destroys an object.
-  virtual ~CACFUnknown();
+  ~CACFUnknown() override;
 
 private:
   std::atomic<uint32_t> mRefCount{1};

@@ -22,7 +22,7 @@ std::mutex& CreationLock()
 
 } // namespace
 
-CACFUnknown* IPlugAAX::Create()
+IACFUnknown* IPlugAAX::Create()
 {
   try
   {

@@ -20,7 +20,7 @@ class IPlugAAX final : public AAX_CEffectParameters, public CACFUnknown, private
 public:
   // The create procedure of the description: a new instance with one reference, under the
   // process-wide creation lock; nullptr when the plug-in could not be made.
-  static CACFUnknown* Create();
+  static IACFUnknown* Create();
 
   void* QueryInterface(const char* interfaceId) override;
 

@@ -14,7 +14,7 @@
 
 #include "framework/aax/AAXStandIn.h"
 #include "framework/aax/AAX_CEffectParameters.h"
-#include "framework/aax/CACFUnknown.h"
+#include "framework/aax/IACFUnknown.h"
 
 using namespace velquin::aax;
 
@@ -50,7 +50,7 @@ Proc Lookup(void* handle, const char* name)
 // effect interface borrowed from it.
 struct HostedEffect
 {
-  CACFUnknown* unknown = nullptr;
+  IACFUnknown* unknown = nullptr;
   AAX_CEffectParameters* effect = nullptr;
 
   ~HostedEffect()

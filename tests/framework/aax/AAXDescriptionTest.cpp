@@ -7,7 +7,7 @@ using namespace velquin::aax;
 
 namespace {
 
-CACFUnknown* CreateNothing()
+IACFUnknown* CreateNothing()
 {
   return nullptr;
 }

@@ -95,12 +95,12 @@ public:
   Instance& operator=(const Instance&) = delete;
 
   AAX_CEffectParameters& Effect() { return *mEffect; }
-  CACFUnknown& Unknown() { return *mUnknown; }
+  IACFUnknown& Unknown() { return *mUnknown; }
   RecordingPlug& Plug() { return static_cast<RecordingPlug&>(static_cast<IPlugAAX*>(mEffect)->Plug()); }
   void Forget() { mUnknown = nullptr; }
 
 private:
-  CACFUnknown* mUnknown;
+  IACFUnknown* mUnknown;
   AAX_CEffectParameters* mEffect = nullptr;
 };
 
@@ -360,7 +360,7 @@ TEST(AAXWrapper, LastReleaseDestroysThePlugInThroughTheObjectBase)
 {
   const int destroyedBefore = gDestroyed;
   const int32_t aliveBefore = CACFUnknown::LiveObjectCount();
-  CACFUnknown* unknown = IPlugAAX::Create();
+  IACFUnknown* unknown = IPlugAAX::Create();
   ASSERT_NE(unknown, nullptr);
   EXPECT_EQ(CACFUnknown::LiveObjectCount(), aliveBefore + 1);
   // The object base is not the start of the object: its release must still free the whole.
