@@ -70,8 +70,14 @@ public:
         outputs[c][i] = 2.0 * inputs[c][i];
   }
   void OnIdle() override { ++idleTicks; }
+  double GetGainReductionDb() override
+  {
+    ++gainReductionQueries;
+    return -3.0;
+  }
 
   std::vector<ParamCall> calls;
+  int gainReductionQueries = 0;
   int requestedLatency = 100;
   int idleTicks = 0;
 };
@@ -372,4 +378,23 @@ TEST(AAXWrapper, LastReleaseDestroysThePlugInThroughTheObjectBase)
   EXPECT_EQ(unknown->Release(), 0u);
   EXPECT_EQ(gDestroyed, destroyedBefore + 1);
   EXPECT_EQ(CACFUnknown::LiveObjectCount(), aliveBefore);
+}
+
+TEST(AAXWrapper, NeverAsksThePlugInForItsGainReduction)
+{
+  Instance instance;
+  AAX_CEffectParameters& effect = instance.Effect();
+  ASSERT_EQ(effect.EffectInit(), AAX_SUCCESS);
+  ASSERT_EQ(effect.SetStreamFormat(48000.0, 32, 1), AAX_SUCCESS);
+  std::vector<float> left(32, 0.25f), right(32, 0.25f);
+  float* channels[2] = {left.data(), right.data()};
+  ASSERT_EQ(effect.ProcessAudio(channels, channels, 32), AAX_SUCCESS);
+  ASSERT_EQ(effect.SetParameterNormalizedValue("0", 0.5), AAX_SUCCESS);
+  double value = 0.0;
+  ASSERT_EQ(effect.GetParameterNormalizedValue("0", &value), AAX_SUCCESS);
+  uint32_t size = 0;
+  ASSERT_EQ(effect.GetChunkSize(&size), AAX_SUCCESS);
+  effect.Idle();
+  static_cast<void>(effect.GetSignalLatency());
+  EXPECT_EQ(instance.Plug().gainReductionQueries, 0);
 }
