@@ -260,6 +260,32 @@ TEST_F(AAXBundle, ProcessesStereoAndMonoAudioInPlace)
   }
 }
 
+TEST_F(AAXBundle, KeepsProcessingWhenTheHostChangesRateAndBlockSize)
+{
+  HostedEffect hosted;
+  Create(hosted);
+  struct Format
+  {
+    double rate;
+    int maxFrames;
+    int frames; // what the host passes per block, up to and beyond the announced size
+  };
+  for (const Format& f : {Format{44100.0, 512, 512}, Format{96000.0, 64, 200}, Format{48000.0, 1024, 7}})
+  {
+    SCOPED_TRACE(f.rate);
+    ASSERT_EQ(hosted.effect->SetStreamFormat(f.rate, f.maxFrames, 1), AAX_SUCCESS);
+    for (int block = 0; block < 8; ++block)
+    {
+      auto audio = Sine(f.frames, 0.5f, f.rate);
+      float* pointers[2] = {audio[0].data(), audio[1].data()};
+      ASSERT_EQ(hosted.effect->ProcessAudio(pointers, pointers, f.frames), AAX_SUCCESS);
+      for (const auto& channel : audio)
+        for (float sample : channel)
+          ASSERT_TRUE(std::isfinite(sample) && std::fabs(sample) <= 1.0f);
+    }
+  }
+}
+
 TEST_F(AAXBundle, ChunkRestoresTheStateIntoANewInstance)
 {
   HostedEffect source;
