@@ -8,13 +8,21 @@
 #include "core/dsp/Relaxed.h"
 #include "framework/core/IPlugInstance.h"
 #include "framework/platform/CriticalSection.h"
+#include "presets/IMPlugPaths.h"
+#include "presets/IXMLParameters.h"
+#include "presets/IXMLPreset.h"
+#include "presets/PresetLists.h"
 
 namespace velquin {
 
 // The plug-in: one object per instance a host creates. It owns the audio engine, the engine's
 // copy of every parameter value (the mirrors), the deferred-work flags, the DSP lock, the
 // plug-in's own preset lists and its editor bookkeeping.
-class Velquin final : public IPlugInstance, public IExtPDCHandler
+class Velquin final : public IPlugInstance,
+                      public IMPlugPaths,
+                      public IExtPDCHandler,
+                      public IXMLPreset,
+                      public IXMLParameters
 {
 public:
   explicit Velquin(const InstanceInfo& info);
@@ -31,6 +39,17 @@ public:
   int GetTooltipsSetting() const { return mTooltips.load(); }
 
   platform::CriticalSection& GetDspLock() { return mDspLock; }
+
+  // Presets and state (presets/VelquinPresets.cpp).
+  bool SerializeState(IByteChunk& chunk) const override;
+  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  int CreateFactoryPresets();
+  // Applies a factory, user or default record; menuApply: only the preset's own parameters.
+  void ApplyPresetRecord(const IPreset& record, bool menuApply);
+  // Rebuilds the user preset list from DataFolder (the rescan command).
+  void RescanUserPresets();
+  PresetLists& GetPresetLists() { return mPresetLists; }
+  const PresetLists& GetPresetLists() const { return mPresetLists; }
 
 protected:
   // Host and engine format: what the engine was last initialised for.
@@ -82,6 +101,9 @@ protected:
   // Parameters the host does not see ("Fixed GUI Scale"), owned here.
   std::vector<std::unique_ptr<IParam>> mExtraParams;
   int mFirstExtraIndex = -1;
+
+  // Factory, user and default preset records.
+  PresetLists mPresetLists;
 };
 
 } // namespace velquin
