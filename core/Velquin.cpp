@@ -25,6 +25,9 @@ Velquin::Velquin(const InstanceInfo& info)
   mBlockSize = IPlugProcessor::GetBlockSize();
   mComputedLatency = IPlugProcessor::GetLatency();
 
+  // The engine for the start values: 1x, short look-ahead; the computed latency follows.
+  InitDsp();
+
   InitParams();
 
   // The user's default preset of this format, then the editor size it may have stored.
@@ -34,6 +37,8 @@ Velquin::Velquin(const InstanceInfo& info)
     _LoadPresetXML(*this, FormatFolder + "/default.qvs", presetName, true, false);
   }
   mGuiScale = GetParam(kGuiScale)->Value();
+
+  InstallGraphicsFunctions();
 }
 
 Velquin::~Velquin() = default;

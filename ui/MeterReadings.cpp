@@ -6,8 +6,6 @@
 namespace velquin {
 namespace {
 
-// Anything at or below this is silence (about -144 dB).
-constexpr double kSilenceThreshold = 6.309e-8;
 // 20 / ln(10): dB from a natural logarithm.
 constexpr double kDbPerNeper = 8.685889638065037;
 
@@ -20,7 +18,7 @@ double FollowerLevelDb(const EnvelopeFollower& follower)
     value = 1.0 - value;
   const double magnitude = std::fabs(value);
   // Written so that a value that is not a number also reads as silence.
-  if (magnitude > kSilenceThreshold)
+  if (magnitude > kSilenceLevel)
     return std::log(magnitude) * kDbPerNeper;
   return kSilenceDb;
 }

@@ -2,12 +2,11 @@
 
 #include <string>
 
+#include "core/dsp/Decibels.h"
 #include "core/dsp/MeterBanks.h"
 
 namespace velquin {
 
-// Levels below this read as silence.
-inline constexpr double kSilenceDb = -144.0;
 // What both meters show for a meter mode they do not know.
 inline constexpr double kUnknownModeDb = -100.0;
 
