@@ -12,8 +12,13 @@ namespace {
 
 std::filesystem::path ScreenshotFolder()
 {
-  const char* build = std::getenv("VELQUIN_BUILD_DIR");
-  std::filesystem::path folder = std::filesystem::path(build && build[0] == '/' ? build : ".") / "screenshots";
+  // The build folder; ctest hands the tests its "test-tmp" folder inside it.
+  std::filesystem::path build = ".";
+  if (const char* dir = std::getenv("VELQUIN_BUILD_DIR"); dir && dir[0] == '/')
+    build = dir;
+  else if (const char* tmp = std::getenv("VELQUIN_TEST_TMP"); tmp && tmp[0] == '/')
+    build = std::filesystem::path(tmp).parent_path();
+  const std::filesystem::path folder = build / "screenshots";
   std::filesystem::create_directories(folder);
   return folder;
 }
