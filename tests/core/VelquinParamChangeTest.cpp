@@ -10,6 +10,9 @@ using namespace velquin::test;
 
 namespace {
 
+// The framework's rate before a host sets one: no second engine build for these tests.
+constexpr double kFrameworkRate = 44100.0;
+
 // The editor counts as open while the framework holds a graphics context; the commands only
 // look at whether there is one.
 IGraphics* FakeGraphics()
@@ -26,7 +29,7 @@ TEST(VelquinParamChange, FixedGuiScaleCommandMapsTheMenuEntryToAScaleAndAsksForA
   for (int entry = 0; entry <= 10; ++entry)
   {
     SCOPED_TRACE(entry);
-    Engine engine; // editor closed: the command acts anyway
+    Engine engine(kFrameworkRate); // editor closed: the command acts anyway
     engine.plug.GetExtraParam(kFixedGuiScale)->Set(entry);
     engine.Command(kCmdFixedGuiScale);
     EXPECT_EQ(engine.plug.GetGuiScale(), expected[entry]);
@@ -43,7 +46,7 @@ TEST(VelquinParamChange, FixedGuiScaleCommandMapsTheMenuEntryToAScaleAndAsksForA
 
 TEST(VelquinParamChange, ResetGuiScaleAtOneStillAsksForAResizeButTellsNobody)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   RecordingSink sink;
   engine.plug.AttachEditorSink(&sink);
   engine.Command(kCmdResetGuiScale);
@@ -55,7 +58,7 @@ TEST(VelquinParamChange, ResetGuiScaleAtOneStillAsksForAResizeButTellsNobody)
 
 TEST(VelquinParamChange, GuiScaleCommandsTellHostAndEditor)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   RecordingSink sink;
   engine.plug.AttachEditorSink(&sink);
   engine.Command(kCmdSetMinGuiScale);
@@ -72,7 +75,7 @@ TEST(VelquinParamChange, GuiScaleCommandsTellHostAndEditor)
 
 TEST(VelquinParamChange, StoringTheEditorsScaleSetsParameterWithoutAResize)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.plug.StoreGuiScale(1.5);
   EXPECT_EQ(engine.plug.GetGuiScale(), 1.5);
   EXPECT_EQ(engine.plug.GetParam(kGuiScale)->Value(), 1.5);
@@ -82,7 +85,7 @@ TEST(VelquinParamChange, StoringTheEditorsScaleSetsParameterWithoutAResize)
 
 TEST(VelquinParamChange, GuiScaleParameterRequestsAResizeOnlyWhenItChanges)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Set(kGuiScale, 1.0, kPresetRecall);
   EXPECT_FALSE(engine.plug.IsGuiResizePending());
   engine.Set(kGuiScale, 2.0, kPresetRecall);
@@ -92,7 +95,7 @@ TEST(VelquinParamChange, GuiScaleParameterRequestsAResizeOnlyWhenItChanges)
 
 TEST(VelquinParamChange, AboutAndUpdateCheckNeedTheOpenEditor)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Command(kCmdAbout);
   engine.Command(kCmdCheckForUpdate);
   EXPECT_FALSE(engine.plug.IsAboutPending());
@@ -109,7 +112,7 @@ TEST(VelquinParamChange, AboutAndUpdateCheckNeedTheOpenEditor)
 
 TEST(VelquinParamChange, MirrorsFollowAcceptedChanges)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Set(kToggleTooltips, 0.0, kPresetRecall);
   EXPECT_EQ(engine.plug.GetTooltipsSetting(), 0);
   engine.Set(kOsMode, 3.0, kReset);
@@ -148,7 +151,7 @@ TEST(VelquinParamChange, PresetNameIsTheLastPathElementWithoutItsExtension)
 
 TEST(VelquinParamChange, PresetPathOperationsIgnoreAnEmptyPath)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.plug.LoadPresetFromPath("");
   engine.plug.SavePresetToPath("");
   EXPECT_TRUE(engine.host.paramChanges.empty());
