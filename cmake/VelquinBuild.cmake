@@ -22,8 +22,11 @@ function(velquin_add_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   velquin_warnings(${name})
+  # Where tests may write: compiled in, so it holds whichever way the test binary is started.
+  target_compile_definitions(${name} PRIVATE
+    VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "VELQUIN_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp;VELQUIN_BUILD_DIR=${CMAKE_BINARY_DIR}")
+    PROPERTIES ENVIRONMENT "VELQUIN_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
 endfunction()
 
 # velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

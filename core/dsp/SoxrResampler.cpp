@@ -93,7 +93,7 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
   mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
   mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));
   mSilence = std::make_unique<double[]>(static_cast<size_t>(mFeedChunk));
-  mConverter = converter.release();
+  mConverter = converter.get();
 
   if (growLibraryBuffers)
     GrowLibraryBuffers();
@@ -102,6 +102,7 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
     Feed(mSilence.get(), mFeedChunk);
   mSeenInput = true;
   Flush();
+  converter.release(); // owned by this object from here on
 }
 
 void SoxrResampler::GrowLibraryBuffers()

@@ -24,7 +24,8 @@ inline constexpr float kDefaultTextSize = 14.f;
 
 // A text style: font family (as registered with IGraphics::LoadFont), size in points, colour,
 // alignment inside the rectangle it is drawn in, angle, and the colours the in-place text entry
-// uses for this style.
+// uses for this style. The software renderer draws text level; the angle is kept for styles
+// that carry one, and every style of this editor has 0.
 struct IText
 {
   std::string mFont;

@@ -88,6 +88,20 @@ TEST(CeilingClipper, OutputNeverExceedsTheCeilingLevel)
     }
 }
 
+TEST(CeilingClipper, KneeFollowsTheTanhCurveToRounding)
+{
+  CeilingClipper clipper = MakeClipper(6.0, -0.1);
+  const double knee = clipper.KneeStart();
+  const double height = clipper.KneeHeight();
+  for (double x = 0.2; x < 20.0; x *= 1.01)
+  {
+    const double y = 2.0 * x;
+    const double expected = y < knee ? y : knee + height * std::tanh((y - knee) / height);
+    ASSERT_NEAR(clipper.Process(x), expected, 1e-15) << x;
+    ASSERT_NEAR(clipper.Process(-x), -expected, 1e-15) << x;
+  }
+}
+
 TEST(CeilingClipper, ClampUsesTwentyDbPerDecadeUnlikeTheCurve)
 {
   const CeilingClipper clipper = MakeClipper(0.0, -0.1);

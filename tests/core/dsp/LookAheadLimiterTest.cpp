@@ -244,7 +244,7 @@ TEST(LookAheadLimiter, AutoReleaseLengthensWithTheLevelAboveSevenDbBelowTheThres
     limiter.Process(std::pow(10.0, levelDb / 20.0), kSoft);
     const double over = std::max(levelDb - (-2.0) + 7.0, 0.0);
     EXPECT_NEAR(limiter.LevelDetector().ReleaseCoefficient(),
-                std::pow(10.0, -1.0 / (rate * std::pow(3.5, over / 2.7 - 3.5))), 1e-13)
+                std::pow(10.0, -1.0 / (rate * std::pow(3.5, over / 2.7 - 3.5))), 1e-14)
       << levelDb << " dB";
   }
 }
@@ -299,6 +299,7 @@ TEST_P(MatchesTheStepByStepAlgorithm, OnNoisyMusicLikeInput)
 
   std::mt19937 random(42);
   std::normal_distribution<double> noise(0.0, 0.05);
+  double largestGainDifference = 0.0;
   for (int i = 0; i < 60000; ++i)
   {
     // Bursts of loud low tones over noise, with stretches of silence and of constant level.
@@ -308,8 +309,15 @@ TEST_P(MatchesTheStepByStepAlgorithm, OnNoisyMusicLikeInput)
     if (i % 20000 > 18000)
       x = 0.7;
     const double expected = reference.Process(x, c.mode);
+    // The same samples come out; gains agree to rounding (the automatic release computes its
+    // coefficient in a cheaper but equivalent way).
     ASSERT_EQ(limiter.Process(x, c.mode), expected) << i;
-    ASSERT_EQ(limiter.SmoothedGain(), reference.smoothedGain) << i;
+    ASSERT_NEAR(limiter.SmoothedGain(), reference.smoothedGain, 1e-12) << i;
+    largestGainDifference = std::max(largestGainDifference, std::fabs(limiter.SmoothedGain() - reference.smoothedGain));
+  }
+  if (c.autoRelease == 0)
+  {
+    EXPECT_EQ(largestGainDifference, 0.0);
   }
 }
 

@@ -88,10 +88,13 @@ TEST(NoAllocation, CounterSeesTheHeap)
   EXPECT_GT(HeapCallsDuring([] { delete new std::vector<double>(10); }), 0);
 }
 
-TEST(NoAllocation, OversampledRoadNeverAllocatesAfterBuild)
+class OversampledRoadAt : public testing::TestWithParam<double>
+{};
+
+TEST_P(OversampledRoadAt, NeverAllocatesAfterBuild)
 {
   Oversampler oversampler;
-  ASSERT_TRUE(oversampler.Build(1, 16, 44100.0, 512));
+  ASSERT_TRUE(oversampler.Build(1, 16, GetParam(), 512));
   std::vector<double> input(20000);
   for (size_t i = 0; i < input.size(); ++i)
     input[i] = 0.8 * std::sin(0.05 * static_cast<double>(i));
@@ -124,6 +127,8 @@ TEST(NoAllocation, OversampledRoadNeverAllocatesAfterBuild)
     EXPECT_EQ(calls, 0) << factor << "x";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(CommonRates, OversampledRoadAt, testing::Values(44100.0, 48000.0, 96000.0));
 
 TEST(NoAllocation, PerSampleUnitsNeverAllocate)
 {

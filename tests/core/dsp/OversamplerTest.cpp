@@ -279,12 +279,31 @@ void ExpectImpulseAtTheReportedDelay(Oversampler& oversampler, int32_t factor)
     ASSERT_NEAR(run.output[centre - k], run.output[centre + k], 1e-9) << factor << "x, " << k << " from the centre";
 }
 
-TEST(Oversampler, ImpulseComesOutAtTheReportedDelayAtCommonRates)
+// A tone just inside the pass band (the transition band below Nyquist is 3 % at 44.1 kHz, 8 %
+// above) comes through at full level, give or take the 0.01 dB roll-off allowed at the edge.
+// At 44.1 kHz the tone sits where an 8 % band would already cut it.
+void ExpectBandEdgeToneAtTheReportedDelay(Oversampler& oversampler, int32_t factor, double rate)
+{
+  const double edge = (1.0 - oversampler.TransitionBandPercent() / 100.0) * rate / 2.0;
+  const double frequency = edge - 0.005 * rate / 2.0;
+  const int32_t delay = oversampler.Delay(factor);
+  const std::vector<double> input = Sine(16000, frequency, rate, 0.5);
+  const RoadRun run = RunRoad(oversampler, input, {kBlock});
+  // Skip the ringing of the tone's abrupt start, which is all at the band edge.
+  const size_t settled = std::max<size_t>(static_cast<size_t>(run.firstAudibleSample), static_cast<size_t>(delay) + 1000);
+  double largestError = 0.0;
+  for (size_t t = settled; t < input.size(); ++t)
+    largestError = std::max(largestError, std::fabs(run.output[t] - input[t - static_cast<size_t>(delay)]));
+  EXPECT_LT(largestError, 0.5 * (1.0 - std::pow(10.0, -0.01 / 20.0))) << factor << "x at " << frequency << " Hz";
+}
+
+TEST(Oversampler, ImpulseAndBandEdgeToneComeThroughAtTheReportedDelayAtCommonRates)
 {
   for (double rate : {44100.0, 48000.0, 96000.0})
   {
     Oversampler oversampler;
     ASSERT_TRUE(oversampler.Build(1, kMaximum, rate, kBlock));
+    EXPECT_EQ(oversampler.TransitionBandPercent(), rate > 44100.0 ? 8.0 : 3.0);
     std::printf("    %.0f Hz delays:", rate);
     for (int32_t factor = 2; factor <= 256; factor *= 2)
       std::printf(" %dx %d", factor, oversampler.Delay(factor));
@@ -293,6 +312,9 @@ TEST(Oversampler, ImpulseComesOutAtTheReportedDelayAtCommonRates)
     {
       oversampler.SetFactor(factor);
       ExpectImpulseAtTheReportedDelay(oversampler, factor);
+      oversampler.SetFactor(1);
+      oversampler.SetFactor(factor);
+      ExpectBandEdgeToneAtTheReportedDelay(oversampler, factor, rate);
       // Odd by construction: the up side withholds one host sample more than the down side.
       EXPECT_EQ(oversampler.Delay(factor) % 2, 1);
     }
