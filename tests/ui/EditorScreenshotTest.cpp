@@ -1,7 +1,6 @@
 // Renders the whole editor as a user sees it and writes PNGs into the build folder
 // (screenshots/editor-<scale>.png), so that the finished look can be checked by eye.
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -12,13 +11,7 @@ namespace {
 
 std::filesystem::path ScreenshotFolder()
 {
-  // The build folder; ctest hands the tests its "test-tmp" folder inside it.
-  std::filesystem::path build = ".";
-  if (const char* dir = std::getenv("VELQUIN_BUILD_DIR"); dir && dir[0] == '/')
-    build = dir;
-  else if (const char* tmp = std::getenv("VELQUIN_TEST_TMP"); tmp && tmp[0] == '/')
-    build = std::filesystem::path(tmp).parent_path();
-  const std::filesystem::path folder = build / "screenshots";
+  const std::filesystem::path folder = std::filesystem::path(VELQUIN_BUILD_DIR) / "screenshots";
   std::filesystem::create_directories(folder);
   return folder;
 }

@@ -29,8 +29,7 @@ std::string FakeDesktop::PromptForFile(EFileAction action, const std::string& fo
 
 void EditorTest::SetUp()
 {
-  const char* base = std::getenv("VELQUIN_TEST_TMP");
-  const std::filesystem::path root = base && base[0] == '/' ? base : "/tmp";
+  const std::filesystem::path root = VELQUIN_TEST_TMP;
   std::filesystem::create_directories(root);
   std::string pattern = (root / "ui-XXXXXX").string();
   ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
