@@ -158,6 +158,16 @@ TEST_F(MeterDisplay, NeedlesFollowTheScaleAndReadoutsThePeakHoldInEveryMode)
   }
 }
 
+TEST_F(MeterDisplay, TheNeedleStandsAtTheScalePositionOfEachLevel)
+{
+  for (const auto& [db, position] : kMarks)
+  {
+    SetFollower(Level()[kLevelInputLeft], db <= -144.0 ? 0.0 : FromDb(db));
+    plug->UpdateMeterDisplay();
+    EXPECT_NEAR(Control(kRowLevelNeedleL).GetValue(), position, 1e-4) << db << " dB";
+  }
+}
+
 TEST_F(MeterDisplay, GainReductionFollowersReadOneMinusTheirEnvelope)
 {
   SetParam(kMeterMode, 1, kUI);
