@@ -66,5 +66,19 @@ TEST_F(EditorScreenshot, RendersTheWholeEditorAtScaleTwo)
   Shoot(2.f, "editor-2.0.png");
 }
 
+TEST_F(EditorScreenshot, RendersGainReductionVolumeModeAndALongPresetName)
+{
+  IGraphicsHeadless& ui = OpenEditor();
+  Click(637.f, 19.f);  // next factory preset: "Finish +6dB -0.1dBFS"
+  Click(495.f, 75.f);  // meters show gain reduction
+  Click(904.f, 88.f);  // Ceiling knob sets the output volume
+  Click(520.f, 245.f); // 8x oversampling
+  PlaySomeAudio();
+  Hover(500.f, 19.f); // the caption lights up
+  ui.SetAllControlsDirty();
+  ui.DrawDirty();
+  EXPECT_TRUE(ui.WritePng((ScreenshotFolder() / "editor-gr-volume-1.0.png").string()));
+}
+
 } // namespace
 } // namespace velquin::test
