@@ -1,20 +1,43 @@
 #pragma once
 
+#include <array>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/ExtPDCHandler.h"
 #include "core/Parameters.h"
+#include "core/dsp/CeilingClipper.h"
+#include "core/dsp/MeterBanks.h"
+#include "core/dsp/LookAheadLimiter.h"
+#include "core/dsp/Oversampler.h"
+#include "core/dsp/SineSaturator.h"
 #include "core/dsp/Relaxed.h"
 #include "framework/core/IPlugInstance.h"
 #include "framework/platform/CriticalSection.h"
+#include "presets/IMPlugPaths.h"
+#include "presets/IXMLParameters.h"
+#include "presets/IXMLPreset.h"
+#include "presets/PresetLists.h"
+#include "ui/NeedleScale.h"
 
 namespace velquin {
+
+class IGraphics;
+
+// Oversampling factor of an "OS Mode" index: 2^index for 0 to 8, else 1.
+int OversamplingFactorOfOsMode(int osMode);
 
 // The plug-in: one object per instance a host creates. It owns the audio engine, the engine's
 // copy of every parameter value (the mirrors), the deferred-work flags, the DSP lock, the
 // plug-in's own preset lists and its editor bookkeeping.
-class Velquin final : public IPlugInstance, public IExtPDCHandler
+class Velquin final : public IPlugInstance,
+                      public IMPlugPaths,
+                      public IExtPDCHandler,
+                      public IXMLPreset,
+                      public IXMLParameters
 {
 public:
   explicit Velquin(const InstanceInfo& info);
@@ -31,6 +54,105 @@ public:
   int GetTooltipsSetting() const { return mTooltips.load(); }
 
   platform::CriticalSection& GetDspLock() { return mDspLock; }
+
+  // Presets and state (presets/VelquinPresets.cpp).
+  bool SerializeState(IByteChunk& chunk) const override;
+  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  int CreateFactoryPresets();
+  // Applies a factory, user or default record; menuApply: only the preset's own parameters.
+  void ApplyPresetRecord(const IPreset& record, bool menuApply);
+  // Rebuilds the user preset list from DataFolder (the rescan command).
+  void RescanUserPresets();
+  PresetLists& GetPresetLists() { return mPresetLists; }
+  const PresetLists& GetPresetLists() const { return mPresetLists; }
+
+  // Parameter changes and editor commands (VelquinParamChange.cpp). Any thread the framework
+  // calls from; engine re-initialisation takes the DSP lock.
+  void OnParamChange(int paramIdx, int source, int sampleOffset) override;
+  void OnReset() override;
+  // Latency in samples of the current engine set-up.
+  int ComputeLatency() const;
+  // Hands the latency to the host once the host is known.
+  void ApplyLatency(int latencySamples);
+  // Sets "GUI Scale" from the plug-in side and tells host and editor (no OnParamChange).
+  void SetGuiScaleParam(double scale);
+  // Command 26 with the editor's current draw scale.
+  void StoreGuiScale(double scale);
+  // Commands 20 and 21 with the preset menu's chosen path; an empty path does nothing.
+  void LoadPresetFromPath(const std::string& path);
+  void SavePresetToPath(const std::string& path);
+  // The name a preset saved to this path gets: the last path element without its extension.
+  static std::string PresetNameFromPath(std::string_view path);
+  static bool IsImmediateLatencyHost(int hostId, unsigned hostVersion);
+
+  // Audio engine (VelquinDsp.cpp).
+  void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+  double GetGainReductionDb() override;
+  // Rebuilds and resets the engine. Allocates: only under the DSP lock or before the first block.
+  void InitDsp();
+  // Maps the mirrors onto the engine's settings; keeps all signal state. Any thread, no lock.
+  void UpdateDspCoefficients();
+  // The per-sample chain over count samples (oversampled when oversampling is on).
+  void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept;
+
+  // Idle tick (VelquinIdle.cpp), UI thread.
+  void OnIdle() override;
+
+  // The editor (ui/). Layout, idle work and meter display run on the UI thread.
+  void InstallGraphicsFunctions();
+  void LayoutEditor(IGraphics* ui);
+  // Brings tooltips, VU labels and the Ceiling knob's tooltip in line with the parameters. From
+  // any other thread than the editor's it only flags the work for the next idle tick.
+  void RefreshEditor();
+  void UpdateMeterDisplay();
+  void SetControlValueIfChanged(int controlIdx, double value);
+  void OnUIOpen() override;
+  void OnUIClose() override;
+  NeedleScale& GetNeedleScale() { return mNeedleScale; }
+  // Control indices the layout stored: level needles, peak needles, readouts, VU labels, Ceiling.
+  struct EditorIndices
+  {
+    int levelNeedleL, levelNeedleR, peakNeedleL, peakNeedleR, dbTextL, dbTextR, vuLabelL, vuLabelR, ceilingKnob;
+  };
+  EditorIndices GetEditorIndices() const;
+  bool IsLayoutDone() const { return mLayoutDone; }
+
+  // What the engine publishes to the editor and the host, read without the lock.
+  int GetComputedLatency() const { return mComputedLatency.load(); }
+  int GetRequestedLatency() const { return mRequestedLatency.load(); }
+  const MeterBank& GetLevelMeters() const { return mLevelMeters; }
+  const MeterBank& GetPeakHoldMeters() const { return mPeakHoldMeters; }
+  bool IsMeterTickPending() const { return mMeterTick.load(); }
+  // Clears the meter-tick flag and says whether it was set; ticks raised meanwhile merge.
+  bool TakeMeterTick()
+  {
+    if (!mMeterTick.load())
+      return false;
+    mMeterTick = false;
+    return true;
+  }
+  bool IsGuiResizePending() const { return mGuiResizePending.load(); }
+  bool IsAboutPending() const { return mAboutPending.load(); }
+  bool IsUpdateCheckPending() const { return mUpdateCheckPending.load(); }
+  int GetOversamplingFactor() const { return mOversampler.Factor(); }
+  int GetMeterTickLength() const { return mTickLength; }
+
+private:
+  // The editor's share of the idle tick, once the editor is open.
+  void OnIdleEditor();
+  void RefreshEditorNow();
+  // Commands 20, 21 and 26 read the open editor: the preset menu's chosen file, the draw scale.
+  std::string ChosenPresetPath() const;
+  double EditorDrawScale() const;
+
+  void ApplyParameter(int paramIdx, double value);
+  void RunCommand(int command);
+  // The latency step that ends every accepted parameter change or command.
+  void UpdateLatency();
+  // GUI scale mirror, parameter and host follow the scale; the editor resizes at the next tick.
+  void ResizeGuiTo(double scale);
+  double FixedGuiScale();
+  void SaveDefaultPreset();
 
 protected:
   // Host and engine format: what the engine was last initialised for.
@@ -67,6 +189,19 @@ protected:
   Relaxed<int> mSatMode{0};
   Relaxed<int> mCeilingMode{0};
 
+  // Audio engine. LevelMeters: input L, R, output L, R, gain reduction L, R.
+  // PeakHoldMeters: input L, output L, gain reduction L, input R, output R, gain reduction R.
+  static constexpr int kHostProTools = 2;
+  double mTickPeriodMs = 1000.0 / 60.0;
+  int mTickLength = 0;  // samples per meter tick
+  int mTickCounter = 0; // samples since the last tick
+  std::array<LookAheadLimiter, 2> mLimiters;
+  std::array<CeilingClipper, 2> mClippers;
+  std::array<SineSaturator, 2> mSaturators;
+  MeterBank mLevelMeters;
+  MeterBank mPeakHoldMeters;
+  Oversampler mOversampler;
+
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;
   int mLevelNeedleR = -1;
@@ -78,10 +213,19 @@ protected:
   int mVuLabelR = -1;
   int mCeilingKnob = -1;
   bool mLayoutDone = false;
+  // dB-to-needle map for the meter display; filled by the first layout.
+  NeedleScale mNeedleScale;
+  // The thread that lays out the editor (the UI thread), and editor refresh work that arrived
+  // on another thread and waits for the idle tick.
+  Relaxed<std::thread::id> mEditorThread{};
+  Relaxed<bool> mEditorRefreshPending{false};
 
   // Parameters the host does not see ("Fixed GUI Scale"), owned here.
   std::vector<std::unique_ptr<IParam>> mExtraParams;
   int mFirstExtraIndex = -1;
+
+  // Factory, user and default preset records.
+  PresetLists mPresetLists;
 };
 
 } // namespace velquin

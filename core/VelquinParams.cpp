@@ -26,7 +26,8 @@ void Velquin::InitParams()
   GetParam(kSatMode)->InitEnum("Saturation Mode", mSatMode, 2, "", 0, "Processing", {"Off", "On"});
   GetParam(koutputmode)->InitEnum("Ceiling Mode", mCeilingMode, 2, "", 0, "Processing", {"Ceiling", "Volume"});
 
-  // The factory presets are created here, once the host parameters exist (preset lists).
+  // The factory presets need every host parameter's default, and nothing else.
+  CreateFactoryPresets();
 
   mFirstExtraIndex = kFixedGuiScale;
   auto fixedGuiScale = std::make_unique<IParam>();

@@ -1,0 +1,313 @@
+#include "core/Velquin.h"
+
+#include <array>
+
+#include "framework/core/HostId.h"
+
+namespace velquin {
+namespace {
+
+// "Fixed GUI Scale" entries 1 to 9; entries 0 and 10 are the ends of "GUI Scale"'s own range,
+// so that a changed range moves them along.
+constexpr std::array<double, 11> kFixedGuiScales = {0.0, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 0.0};
+
+// A preset name is cut to this many bytes before it reaches the preset writer.
+constexpr size_t kMaxPresetNameBytes = 259;
+
+} // namespace
+
+int OversamplingFactorOfOsMode(int osMode)
+{
+  return osMode >= 0 && osMode <= 8 ? 1 << osMode : 1;
+}
+
+bool Velquin::IsImmediateLatencyHost(int hostId, unsigned hostVersion)
+{
+  // These hosts only pick up a new latency when it is reported while the change is being made;
+  // Live does so only in the versions that report no version number.
+  switch (hostId)
+  {
+    case 7:  // FL Studio
+    case 21: // Logic Pro
+    case 22: // Garageband
+    case 26: // Studio One
+    case 38: // Waveform
+    case 45: // Sadie
+      return true;
+    case 9: // Ableton Live
+      return hostVersion == 0;
+    default:
+      return false;
+  }
+}
+
+void Velquin::OnParamChange(int paramIdx, int source, int sampleOffset)
+{
+  // Only the reset pass, the host, presets and the editor change anything. A host must not
+  // automate what is marked as not automatable: the mirror keeps its value until an accepted
+  // source brings it.
+  if (source < kReset || source > kUI)
+    return;
+  const IParam* param = GetParam(paramIdx);
+  if (source == kHost && param && !param->GetCanAutomate())
+    return;
+
+  if (param)
+    ApplyParameter(paramIdx, param->Value());
+  else
+    RunCommand(paramIdx);
+
+  UpdateLatency();
+}
+
+void Velquin::ApplyParameter(int paramIdx, double value)
+{
+  const int intValue = static_cast<int>(value); // enumerations: truncated toward zero
+  switch (paramIdx)
+  {
+    case kGuiScale:
+      if (value != mGuiScale.load())
+      {
+        mGuiScale = value;
+        mGuiResizePending = true;
+      }
+      break;
+    case kToggleTooltips:
+      if (intValue != mTooltips.load())
+      {
+        mTooltips = intValue;
+        RefreshEditor(); // the open editor's tooltips follow mTooltips > 0
+      }
+      break;
+    case kOsMode:
+      if (intValue != mOsMode.load())
+      {
+        mOsMode = intValue;
+        platform::ScopedLock lock(mDspLock);
+        mOversampler.SetFactor(OversamplingFactorOfOsMode(intValue));
+        InitDsp();
+      }
+      break;
+    case kGain:
+      mGain = value;
+      UpdateDspCoefficients();
+      break;
+    case kAttack:
+      mAttack = value;
+      UpdateDspCoefficients();
+      break;
+    case kRelease:
+      mRelease = value;
+      UpdateDspCoefficients();
+      break;
+    case kAutoRelease:
+      mAutoRelease = intValue;
+      UpdateDspCoefficients();
+      break;
+    case kLookAhead:
+    {
+      mLookAhead = intValue;
+      platform::ScopedLock lock(mDspLock);
+      InitDsp();
+      break;
+    }
+    case kCeiling:
+      mCeiling = value;
+      UpdateDspCoefficients();
+      break;
+    case kDrive:
+      mDrive = value;
+      UpdateDspCoefficients();
+      break;
+    case kChLink:
+      mChannelLink = value; // read per sample by the engine
+      break;
+    case kMeterMode:
+      mMeterMode = intValue;
+      RefreshEditor();
+      break;
+    case kLimitMode:
+      mLimitMode = intValue; // read per sample by the engine
+      break;
+    case kSatMode:
+      mSatMode = intValue; // read per sample by the engine
+      break;
+    case koutputmode:
+      mCeilingMode = intValue;
+      RefreshEditor();
+      UpdateDspCoefficients();
+      break;
+    default:
+      // "Online Update Check" is only kept in the parameter itself (host state, preset files).
+      break;
+  }
+}
+
+void Velquin::RunCommand(int command)
+{
+  const bool editorOpen = GetUI() != nullptr;
+  switch (command)
+  {
+    case kCmdAbout:
+      if (editorOpen && !mAboutPending.load())
+        mAboutPending = true;
+      break;
+    case kCmdCheckForUpdate:
+      if (editorOpen && !mUpdateCheckPending.load())
+        mUpdateCheckPending = true;
+      break;
+    case kCmdLoadPreset:
+      if (editorOpen)
+        LoadPresetFromPath(ChosenPresetPath());
+      break;
+    case kCmdSavePreset:
+      if (editorOpen)
+        SavePresetToPath(ChosenPresetPath());
+      break;
+    case kCmdSaveAsDefault:
+      if (editorOpen)
+        SaveDefaultPreset();
+      break;
+    case kCmdRescanUserPresets:
+      if (editorOpen)
+        RescanUserPresets();
+      break;
+    case kCmdStoreGuiScale:
+      if (editorOpen)
+        StoreGuiScale(EditorDrawScale());
+      break;
+    case kCmdResetGuiScale:
+      ResizeGuiTo(1.0);
+      break;
+    case kCmdSetMinGuiScale:
+      ResizeGuiTo(GetParam(kGuiScale)->GetMin());
+      break;
+    case kCmdFixedGuiScale:
+      ResizeGuiTo(FixedGuiScale());
+      break;
+    default:
+      break;
+  }
+}
+
+void Velquin::UpdateLatency()
+{
+  const int latency = ComputeLatency();
+  mComputedLatency = latency;
+  mRequestedLatency = latency;
+  if (IsImmediateLatencyHost(GetHost(), GetHostVersion()) && GetLatency() != latency)
+    SetLatency(latency);
+}
+
+int Velquin::ComputeLatency() const
+{
+  // The resampling chain's measured round-trip delay plus the look-ahead ring at the host rate;
+  // the ring delays by its length - 1 oversampled samples. Both parts are exact with our
+  // resamplers (an impulse comes out exactly this much later), so no factor gets a correction.
+  const int factor = mOversampler.Factor();
+  const int resamplingDelay = mOversampler.Delay(factor); // 0 for 1x and before the first build
+  const int ringDelay = mLimiters[0].LookAheadLength() - 1;
+  switch (mOsMode.load())
+  {
+    case 0: return resamplingDelay + ringDelay;
+    case 1: return resamplingDelay + ringDelay / 2;
+    case 2: return resamplingDelay + ringDelay / 4;
+    case 3: return resamplingDelay + ringDelay / 8;
+    case 4: return resamplingDelay + ringDelay / 16;
+    default: return resamplingDelay;
+  }
+}
+
+void Velquin::ApplyLatency(int latencySamples)
+{
+  if (GetHost() != kHostUninit)
+    SetLatency(latencySamples);
+}
+
+void Velquin::OnReset()
+{
+  platform::ScopedLock lock(mDspLock);
+  const double sampleRate = GetSampleRate();
+  const int blockSize = IPlugProcessor::GetBlockSize();
+  if (sampleRate == mSampleRate.load() && blockSize == mBlockSize.load())
+    return;
+  mSampleRate = sampleRate;
+  mBlockSize = blockSize;
+  InitDsp();
+  mRequestedLatency = mComputedLatency.load();
+  if (GetLatency() != mRequestedLatency.load())
+    ApplyLatency(mRequestedLatency);
+}
+
+void Velquin::SetGuiScaleParam(double scale)
+{
+  IParam* param = GetParam(kGuiScale);
+  if (param->Value() == scale)
+    return;
+  const double normalized = param->ToNormalized(scale);
+  param->SetNormalized(normalized);
+  InformHostOfParamChange(kGuiScale, normalized);
+  SendParameterValueFromDelegate(kGuiScale, normalized, true);
+}
+
+void Velquin::ResizeGuiTo(double scale)
+{
+  mGuiScale = scale;
+  SetGuiScaleParam(scale);
+  mGuiResizePending = true;
+}
+
+double Velquin::FixedGuiScale()
+{
+  const IParam* fixed = GetExtraParam(kFixedGuiScale);
+  const IParam* guiScale = GetParam(kGuiScale);
+  const int entry = fixed ? fixed->Int() : 2;
+  if (entry <= 0)
+    return guiScale->GetMin();
+  if (entry >= static_cast<int>(kFixedGuiScales.size()) - 1)
+    return guiScale->GetMax();
+  return kFixedGuiScales[static_cast<size_t>(entry)];
+}
+
+void Velquin::StoreGuiScale(double scale)
+{
+  // The editor has already been rescaled; only the parameter and the mirror follow.
+  mGuiScale = scale;
+  SetGuiScaleParam(scale);
+}
+
+std::string Velquin::PresetNameFromPath(std::string_view path)
+{
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
+  const size_t dot = path.rfind('.');
+  const size_t end = dot != std::string_view::npos && dot > start ? dot : path.size();
+  std::string name(path.substr(start, end - start));
+  if (name.size() > kMaxPresetNameBytes)
+    name.resize(kMaxPresetNameBytes);
+  return name;
+}
+
+void Velquin::LoadPresetFromPath(const std::string& path)
+{
+  if (path.empty())
+    return;
+  // The loader restores the slot, and the restore reports every parameter, so mirrors and
+  // engine follow before this returns. A rejected file changes nothing it had not set.
+  std::string presetName;
+  _LoadPresetXML(*this, path, presetName, false, false);
+}
+
+void Velquin::SavePresetToPath(const std::string& path)
+{
+  if (path.empty())
+    return;
+  SavePresetXML(*this, path, PresetNameFromPath(path));
+}
+
+void Velquin::SaveDefaultPreset()
+{
+  SaveDefaultPresetXML(*this, FormatFolder);
+}
+
+} // namespace velquin

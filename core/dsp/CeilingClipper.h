@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cmath>
+
+#include "core/dsp/Decibels.h"
+#include "core/dsp/Relaxed.h"
+
+namespace velquin {
+
+// Drive gain followed by a tanh soft knee into the ceiling. The curve converts dB as
+// 2^(dB/6) while the final clamp that the block code applies uses 10^(dB/20): at a ceiling
+// of -0.1 dB the curve approaches 0.988514 and the clamp is 0.988553. The two stay different
+// on purpose: the clamp only catches what the curve cannot.
+//
+// Threads: Process on the audio thread (it alone writes the gain ratio). Reset and SetParams
+// may run on another thread while Process runs; every setting is read and written whole, so a
+// sample sees each setting either old or new. Nothing allocates.
+class CeilingClipper
+{
+public:
+  // A new clipper is neutral: no drive, ceiling at 0 dB.
+  CeilingClipper() noexcept { SetParams(0.0, 0.0, 0.0); }
+
+  // dB divisor 6 / ln 2, so exp(dB / divisor) = 2^(dB/6).
+  void Reset() noexcept { mDbDivisor.store(kSixDbPerDoublingDivisor); }
+
+  // The knee starts 0.01 dB below the lower of the ceiling and the knee reference (the
+  // plug-in passes minus the drive), so the driven signal bends before it reaches the ceiling.
+  void SetParams(double driveDb, double ceilingDb, double kneeReferenceDb) noexcept;
+
+  double Process(double x) noexcept
+  {
+    const double y = x * mDriveGain.load();
+    const double magnitude = std::fabs(y);
+    const double kneeStart = mKneeStart.load();
+    double output = y;
+    if (!(magnitude < kneeStart))
+    {
+      const double kneeHeight = mKneeHeight.load();
+      const double bent = kneeStart + kneeHeight * std::tanh((magnitude - kneeStart) * mInverseKneeHeight.load());
+      output = y < 0.0 ? -bent : bent;
+    }
+    mGainRatio = magnitude > 0.0 ? output / y : 1.0;
+    return output;
+  }
+
+  // Gain applied to the last sample after the drive: output / (input x drive gain), 1 for 0.
+  double GainRatio() const noexcept { return mGainRatio; }
+  // Final clamp bounds: +-10^(ceiling dB / 20), 0 at or below -144 dB.
+  double UpperClamp() const noexcept { return mUpperClamp.load(); }
+  double LowerClamp() const noexcept { return mLowerClamp.load(); }
+
+  double DbDivisor() const noexcept { return mDbDivisor.load(); }
+  double DriveGain() const noexcept { return mDriveGain.load(); }
+  double KneeStart() const noexcept { return mKneeStart.load(); }
+  double KneeHeight() const noexcept { return mKneeHeight.load(); }
+  double CeilingLevel() const noexcept { return mCeilingLevel.load(); }
+
+private:
+  Relaxed<double> mDbDivisor{kSixDbPerDoublingDivisor};
+  Relaxed<double> mDriveGain{1.0};
+  Relaxed<double> mKneeStart{1.0};
+  Relaxed<double> mKneeHeight{1.0};
+  Relaxed<double> mInverseKneeHeight{1.0};
+  Relaxed<double> mCeilingLevel{1.0};
+  Relaxed<double> mUpperClamp{1.0};
+  Relaxed<double> mLowerClamp{-1.0};
+  double mGainRatio = 1.0; // audio thread only
+};
+
+} // namespace velquin

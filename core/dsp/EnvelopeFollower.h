@@ -1,0 +1,123 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+#include "core/dsp/Relaxed.h"
+
+namespace velquin {
+
+// Peak follower with attack, hold and release: the ballistics of the meters and of the
+// limiter's detectors.
+//
+// Threads: Process and Reset run on the audio thread. The coefficient, hold and mode setters
+// may run on another thread while Process runs; each of those fields is read and written
+// whole. Envelope() and Mode() may be read from any thread (meter display, host queries).
+// Nothing here allocates.
+class EnvelopeFollower
+{
+public:
+  enum State : int32_t { kIdle = 0, kAttackHold = 1, kReleasing = 4 };
+  enum Mode : int32_t { kLevelMode = 0, kGainReductionMode = 1 };
+
+  // Envelope values below this snap to exactly zero, so meters come to rest.
+  static constexpr double kSnapToZero = 1e-8;
+
+  // A time of T seconds at R samples per second closes nine tenths of the distance to a
+  // constant input in R*T samples: 10^(-1/(R*T)). T = 0 gives 0 (the follower jumps).
+  static double CoefficientFor(double seconds, double samplesPerSecond) noexcept
+  {
+    const double samples = samplesPerSecond * seconds;
+    return samples == 0.0 ? 0.0 : std::pow(10.0, -1.0 / samples);
+  }
+  // H seconds of hold at R samples per second, truncated toward zero.
+  static int32_t HoldLengthFor(double seconds, double samplesPerSecond) noexcept
+  {
+    const double samples = samplesPerSecond * seconds;
+    if (!(samples > 0.0))
+      return 0;
+    return samples < 2147483647.0 ? static_cast<int32_t>(samples) : INT32_MAX;
+  }
+
+  // Sets mode, coefficients and hold for the given times at the given rate, then resets.
+  void Configure(int32_t mode, double samplesPerSecond, double attackSeconds, double releaseSeconds,
+                 double holdSeconds) noexcept;
+
+  void SetAttackCoefficient(double coefficient) noexcept { mAttackCoefficient.store(coefficient); }
+  void SetReleaseCoefficient(double coefficient) noexcept { mReleaseCoefficient.store(coefficient); }
+  void SetHoldLength(int32_t samples) noexcept { mHoldLength.store(samples); }
+  void SetMode(int32_t mode) noexcept { mMode.store(mode); }
+
+  // Envelope 0, state Idle. The hold counter is left alone: the next rise sets it.
+  void Reset() noexcept
+  {
+    mEnvelope.store(0.0);
+    mState = kIdle;
+  }
+
+  // One step; returns the follower's value (see Value()).
+  double Process(double input) noexcept
+  {
+    const int32_t mode = mMode.load();
+    double level = std::fabs(input);
+    if (mode == kGainReductionMode)
+      level = 1.0 - (level < 1.0 ? level : 1.0); // a gain above 1 is no reduction
+
+    double envelope = mEnvelope.load();
+    if (level > envelope)
+    {
+      mHoldCounter = 0;
+      mState = kAttackHold;
+      envelope = (envelope - level) * mAttackCoefficient.load() + level;
+    }
+    else if (mState == kAttackHold)
+    {
+      // Counting "counter + 1 > hold" as "counter >= hold" keeps the counter from ever
+      // overflowing, whatever the hold length.
+      if (mHoldCounter >= mHoldLength.load())
+      {
+        mState = kReleasing;
+        envelope = (envelope - level) * mReleaseCoefficient.load() + level;
+      }
+      else
+      {
+        ++mHoldCounter;
+      }
+    }
+    else if (mState == kReleasing)
+    {
+      envelope = (envelope - level) * mReleaseCoefficient.load() + level;
+    }
+    // Idle: a freshly reset follower stays at rest until the first rise.
+
+    if (envelope < kSnapToZero)
+      envelope = 0.0;
+    mEnvelope.store(envelope);
+    return mode == kGainReductionMode ? 1.0 - envelope : envelope;
+  }
+
+  // The envelope in level mode, 1 - envelope (a smoothed gain factor) in gain-reduction mode.
+  double Value() const noexcept
+  {
+    const double envelope = mEnvelope.load();
+    return mMode.load() == kGainReductionMode ? 1.0 - envelope : envelope;
+  }
+
+  double Envelope() const noexcept { return mEnvelope.load(); }
+  int32_t Mode() const noexcept { return mMode.load(); }
+  int32_t State() const noexcept { return mState; }
+  double AttackCoefficient() const noexcept { return mAttackCoefficient.load(); }
+  double ReleaseCoefficient() const noexcept { return mReleaseCoefficient.load(); }
+  int32_t HoldLength() const noexcept { return mHoldLength.load(); }
+
+private:
+  Relaxed<double> mAttackCoefficient{0.0};
+  Relaxed<double> mReleaseCoefficient{0.0};
+  Relaxed<int32_t> mHoldLength{0};
+  int32_t mHoldCounter = 0; // samples since the last rise (audio thread only)
+  Relaxed<double> mEnvelope{0.0};
+  int32_t mState = kIdle; // audio thread only
+  Relaxed<int32_t> mMode{kLevelMode};
+};
+
+} // namespace velquin

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "core/dsp/Decibels.h"
+#include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/Relaxed.h"
+
+namespace velquin {
+
+// Gain computer of one channel. The signal is cut into segments (half-waves in the Soft mode,
+// runs of one slope direction in the Hard mode); each segment's peak, as the level detector
+// sees it, gives the one gain that brings it down to the threshold, and that gain is written
+// into a delay ring at the segment's first sample. Process returns the delayed sample and
+// leaves its gain in SmoothedGain(); the caller applies it (after channel linking).
+//
+// Threads: Init allocates and replaces the ring: call it before processing or under the DSP
+// lock. SetParams may run on another thread while Process runs: it writes settings only, each
+// read and written whole. Process runs on the audio thread and never allocates.
+class LookAheadLimiter
+{
+public:
+  enum SegmentMode : int32_t { kSoftSegments = 1, kHardSegments = 2 };
+
+  static constexpr int32_t kEntryWidth = 3;          // doubles per ring entry
+  static constexpr int32_t kShortLookAheadLength = 513;  // 10 ms, at any rate
+  static constexpr int32_t kLongLookAheadLength = 2561;  // 50 ms, at any rate
+
+  LookAheadLimiter() = default;
+  LookAheadLimiter(const LookAheadLimiter&) = delete;
+  LookAheadLimiter& operator=(const LookAheadLimiter&) = delete;
+
+  // Runs at `samplesPerSecond` (oversampling factor x host rate) with `lookAheadMs` of
+  // look-ahead; sizes and resets the ring, the segment state and the three followers.
+  // Allocates.
+  void Init(double samplesPerSecond, double lookAheadMs);
+  // Every ring entry becomes (sample 0, gain 1, length 0).
+  void ResetBuffer() noexcept;
+  // Levels in dB (2^(dB/6)), times in seconds; keeps the ring and the segment state.
+  void SetParams(double thresholdDb, double inputGainDb, double attackSeconds, double releaseSeconds,
+                 int32_t autoRelease) noexcept;
+
+  // Takes one sample, returns the one that entered LookAheadLength() - 1 calls earlier.
+  double Process(double sample, int32_t segmentMode) noexcept;
+
+  // The gain that belongs to the sample returned by the last Process.
+  double SmoothedGain() const noexcept { return mSmoothedGain; }
+  double HeldGain() const noexcept { return mHeldGain; }
+  int32_t LookAheadLength() const noexcept { return mLookAheadLength; }
+  double LookAheadMs() const noexcept { return mLookAheadMs; }
+  double Rate() const noexcept { return mRate; }
+  int32_t SegmentLength() const noexcept { return mSegmentLength; }
+  double Threshold() const noexcept { return mThreshold.load(); }
+  double InputGain() const noexcept { return mInputGain.load(); }
+  double ThresholdDb() const noexcept { return mThresholdDb.load(); }
+  double AttackSeconds() const noexcept { return mAttackSeconds.load(); }
+  double ReleaseSeconds() const noexcept { return mReleaseSeconds.load(); }
+  int32_t AutoRelease() const noexcept { return mAutoRelease.load(); }
+  const EnvelopeFollower& GainSmoother() const noexcept { return mGainSmoother; }
+  const EnvelopeFollower& LevelDetector() const noexcept { return mLevelDetector; }
+  const EnvelopeFollower& AutoReleaseDetector() const noexcept { return mAutoReleaseDetector; }
+
+  // Release time of the automatic release for a level `overDb` dB above (threshold - 7 dB):
+  // 3.5^(over/2.7 - 3.5) seconds, from about 0.0125 s up.
+  static double AutoReleaseSeconds(double overDb) noexcept
+  {
+    return std::pow(3.5, overDb / 2.7 - 3.5);
+  }
+
+private:
+  int32_t WrapIndex(int32_t index) const noexcept
+  {
+    index %= mRingSize;
+    return index < 0 ? index + mRingSize : index;
+  }
+  double AutoReleaseCoefficient(double level) noexcept;
+
+  EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
+  EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
+  EnvelopeFollower mAutoReleaseDetector;  // all times 0: instantaneous level
+  double mRate = 0.0;
+  int32_t mSegmentSign = 0;               // -1, 0, +1: what defines the current segment
+  int32_t mSegmentLength = 0;             // samples after the first; stops above the look-ahead
+  double mSegmentPeak = 0.0;              // largest detector value in the segment
+  double mHeldGain = 1.0;                 // last gain taken out of the ring
+  double mPreviousSample = 0.0;           // previous input after input gain (Hard mode slope)
+  double mDbDivisor = kSixDbPerDoublingDivisor;
+  double mLookAheadMs = 0.0;
+  int32_t mLookAheadLength = 0;           // ring entries
+  int32_t mRingSize = 0;                  // doubles
+  std::unique_ptr<double[]> mRing;        // entries of (sample, gain or -1, segment length)
+  std::unique_ptr<double[]> mGlideCoefficients; // Hard-mode smoother coefficient per length slot
+  int32_t mWritePosition = 0;             // index in doubles; a multiple of kEntryWidth
+  Relaxed<double> mThreshold{1.0};
+  Relaxed<double> mInputGain{1.0};
+  Relaxed<double> mThresholdDb{0.0};
+  Relaxed<double> mReleaseSeconds{0.0};
+  Relaxed<double> mAttackSeconds{0.0};
+  Relaxed<int32_t> mAutoRelease{0};
+  double mSmoothedGain = 1.0;
+  // Automatic release: the last level excess and its coefficient, so a steady excess (most
+  // often 0, well below the threshold) costs no power.
+  double mLastOverDb = -1.0;
+  double mLastAutoReleaseCoefficient = 0.0;
+};
+
+inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
+{
+  const double x = sample * mInputGain.load();
+
+  int32_t sign = 0;
+  if (segmentMode == kSoftSegments)
+    sign = (x > 0.0) - (x < 0.0);
+  else if (segmentMode == kHardSegments)
+  {
+    const double slope = x - mPreviousSample;
+    sign = (slope > 0.0) - (slope < 0.0);
+  }
+
+  if (sign == mSegmentSign)
+  {
+    // Lengths above the look-ahead change nothing, so the counter stops there instead of
+    // overflowing on an endless segment (a constant input in the Soft mode).
+    if (mSegmentLength <= mLookAheadLength)
+      ++mSegmentLength;
+  }
+  else
+  {
+    if (mSegmentSign != 0)
+    {
+      const int32_t length = mSegmentLength;
+      if (length <= mLookAheadLength)
+      {
+        const double threshold = mThreshold.load();
+        const double gain = mSegmentPeak > threshold ? threshold / mSegmentPeak : 1.0;
+        // The entry of the segment's first sample, length + 1 entries back.
+        double* entry = &mRing[WrapIndex(mWritePosition - kEntryWidth * (length + 1))];
+        entry[1] = gain;
+        entry[2] = static_cast<double>(length);
+      }
+    }
+    mSegmentLength = 0;
+    mSegmentPeak = 0.0;
+  }
+  mPreviousSample = x;
+  mSegmentSign = sign;
+
+  const double magnitude = std::fabs(x);
+  if (mAutoRelease.load() != 0)
+  {
+    const double level = mAutoReleaseDetector.Process(magnitude);
+    // The attack coefficient that SetParams computed from the same attack time stays valid.
+    mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(level));
+    mLevelDetector.SetHoldLength(0);
+  }
+
+  const double detected = mLevelDetector.Process(magnitude);
+  if (detected > mSegmentPeak)
+    mSegmentPeak = detected;
+
+  double* ring = mRing.get();
+  int32_t position = mWritePosition;
+  ring[position] = x;
+  ring[position + 1] = -1.0;
+  ring[position + 2] = 0.0;
+  position += kEntryWidth;
+  if (position == mRingSize)
+    position = 0;
+  mWritePosition = position;
+
+  const double* out = &ring[position];
+  if (out[1] >= 0.0)
+  {
+    mHeldGain = out[1];
+    if (segmentMode == kHardSegments)
+    {
+      const double coefficient = mGlideCoefficients[static_cast<int32_t>(out[2])];
+      mGainSmoother.SetAttackCoefficient(coefficient);
+      mGainSmoother.SetReleaseCoefficient(coefficient);
+      mGainSmoother.SetHoldLength(0);
+    }
+  }
+
+  mSmoothedGain = segmentMode == kHardSegments ? mGainSmoother.Process(mHeldGain) : mHeldGain;
+  return out[0];
+}
+
+} // namespace velquin

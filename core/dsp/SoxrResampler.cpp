@@ -1,0 +1,264 @@
+#include "core/dsp/SoxrResampler.h"
+
+#include <soxr.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+#include <vector>
+
+namespace velquin {
+
+namespace {
+
+// Inputs per library call on the larger-rate side. libsoxr grows its internal buffers to
+// the largest call it sees; feeding it in pieces keeps them small whatever the block size.
+constexpr int64_t kLibraryCallSamples = 2048;
+
+// Lag measurement: at least this many steps, and at least this many times the steps it
+// takes to the first output. libsoxr's bursts come from its block convolution, whose phases
+// repeat; the largest lag shows up within a few times the first fill (seen: under 6 times).
+constexpr int64_t kLagMinimumSteps = 4096;
+constexpr int64_t kLagFirstOutputMultiple = 16;
+constexpr int64_t kLagMaximumSteps = int64_t{1} << 22;
+
+struct Ratio
+{
+  int32_t up = 1;
+  int32_t down = 1;
+};
+
+Ratio RatioOf(double sourceRate, double destinationRate)
+{
+  if (!(sourceRate > 0.0) || !(destinationRate > 0.0) || !std::isfinite(sourceRate) || !std::isfinite(destinationRate))
+    throw std::invalid_argument("sample rates must be positive");
+  const bool up = destinationRate >= sourceRate;
+  const double quotient = up ? destinationRate / sourceRate : sourceRate / destinationRate;
+  const double whole = std::round(quotient);
+  if (whole > 65536.0 || std::fabs(quotient - whole) > 1e-9 * whole)
+    throw std::invalid_argument("sample rates must be whole multiples of each other");
+  Ratio ratio;
+  (up ? ratio.up : ratio.down) = static_cast<int32_t>(whole);
+  return ratio;
+}
+
+soxr* CreateConverter(double sourceRate, double destinationRate, double transitionBandPercent)
+{
+  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
+  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
+  // libsoxr states attenuation as precision in bits, about 6.02 dB each.
+  quality.precision = SoxrResampler::kStopBandAttenuationDb / (20.0 * std::log10(2.0));
+  quality.phase_response = 50.0; // linear phase
+  // The transition band is the top of the band below Nyquist (Nyquist = 1).
+  quality.passband_end = 1.0 - transitionBandPercent / 100.0;
+  quality.stopband_begin = 1.0;
+  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+  // The smallest transforms libsoxr allows: its output bursts, and so the fill length the
+  // adapter must keep, shrink with them, at little cost.
+  runtime.log2_min_dft_size = 8;
+  runtime.log2_large_dft_size = 8;
+
+  soxr_error_t error = nullptr;
+  soxr* converter = soxr_create(sourceRate, destinationRate, 1, &error, &io, &quality, &runtime);
+  if (error != nullptr || converter == nullptr)
+  {
+    soxr_delete(converter);
+    throw std::runtime_error(std::string("libsoxr: ") + (error != nullptr ? error : "no converter"));
+  }
+  return converter;
+}
+
+struct ConverterDeleter
+{
+  void operator()(soxr* converter) const noexcept { soxr_delete(converter); }
+};
+
+} // namespace
+
+SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t maxInputLength,
+                             double transitionBandPercent, int64_t fillLengthOutputs)
+{
+  const Ratio ratio = RatioOf(sourceRate, destinationRate);
+  mUpFactor = ratio.up;
+  mDownFactor = ratio.down;
+  mMaxInputLength = std::max<int32_t>(maxInputLength, 0);
+  if (mUpFactor == 1 && mDownFactor == 1)
+    return; // equal rates: pass-through, nothing to build
+
+  std::unique_ptr<soxr, ConverterDeleter> converter(CreateConverter(sourceRate, destinationRate, transitionBandPercent));
+  mFillLength = std::max<int64_t>(fillLengthOutputs, 0);
+  mFeedChunk = std::max<int64_t>(1, std::min<int64_t>(mMaxInputLength, kLibraryCallSamples / mUpFactor));
+  // Room for one full call plus what is withheld; see Feed for the bound.
+  mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
+  mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));
+  mSilence = std::make_unique<double[]>(static_cast<size_t>(mFeedChunk));
+  mConverter = converter.release();
+
+  // libsoxr sets itself up and grows its buffers on its first calls: have that happen here,
+  // never on the audio thread, then start clean.
+  for (int i = 0; i < 4; ++i)
+    Feed(mSilence.get(), mFeedChunk);
+  mSeenInput = true;
+  Flush();
+}
+
+SoxrResampler::~SoxrResampler()
+{
+  soxr_delete(mConverter);
+}
+
+int64_t SoxrResampler::MeasureLibraryLag(double sourceRate, double destinationRate, double transitionBandPercent)
+{
+  const Ratio ratio = RatioOf(sourceRate, destinationRate);
+  if (ratio.up == 1 && ratio.down == 1)
+    return 0;
+  std::unique_ptr<soxr, ConverterDeleter> converter(CreateConverter(sourceRate, destinationRate, transitionBandPercent));
+
+  // One output sample's worth of input per step (one input when up-sampling).
+  const std::vector<double> silence(static_cast<size_t>(ratio.down), 0.0);
+  std::vector<double> output(size_t{1} << 16);
+  int64_t produced = 0;
+  int64_t largestLag = 0;
+  int64_t firstOutputStep = -1;
+  for (int64_t step = 0; step < kLagMaximumSteps; ++step)
+  {
+    size_t used = 0;
+    size_t made = 0;
+    soxr_process(converter.get(), silence.data(), silence.size(), &used, output.data(), output.size(), &made);
+    produced += static_cast<int64_t>(made);
+    while (made == output.size()) // drain a burst larger than the scratch
+    {
+      soxr_process(converter.get(), silence.data(), 0, &used, output.data(), output.size(), &made);
+      produced += static_cast<int64_t>(made);
+    }
+    const int64_t owed = (step + 1) * ratio.up;
+    largestLag = std::max(largestLag, owed - produced);
+    if (produced > 0 && firstOutputStep < 0)
+      firstOutputStep = step;
+    if (firstOutputStep >= 0 && step + 1 >= std::max(kLagMinimumSteps, kLagFirstOutputMultiple * (firstOutputStep + 1)))
+      break;
+  }
+  return largestLag;
+}
+
+void SoxrResampler::Compact() noexcept
+{
+  if (mRead == 0)
+    return;
+  const int64_t kept = mWrite - mRead;
+  if (kept > 0)
+    std::memmove(mBuffer.get(), mBuffer.get() + mRead, static_cast<size_t>(kept) * sizeof(double));
+  mRead = 0;
+  mWrite = kept;
+}
+
+void SoxrResampler::Accept(int64_t produced) noexcept
+{
+  mLibraryOutput += produced;
+  const int64_t dropped = std::min(mDiscard, produced);
+  if (dropped > 0)
+  {
+    double* fresh = mBuffer.get() + mWrite;
+    std::memmove(fresh, fresh + dropped, static_cast<size_t>(produced - dropped) * sizeof(double));
+    mDiscard -= dropped;
+  }
+  mWrite += produced - dropped;
+}
+
+void SoxrResampler::Feed(const double* input, int64_t count) noexcept
+{
+  while (count > 0)
+  {
+    const int64_t chunk = std::min(count, mFeedChunk);
+    // libsoxr never returns more than it owes for the inputs so far; make room for all of
+    // it so nothing stays (and grows) inside the library. With the FIFO emptied to what is
+    // withheld, the room needed is at most one call's outputs plus the fill length.
+    const int64_t owed = (mLibraryInput + chunk) * mUpFactor / mDownFactor - mLibraryOutput;
+    if (mCapacity - mWrite < owed)
+      Compact();
+    size_t used = 0;
+    size_t made = 0;
+    soxr_process(mConverter, input, static_cast<size_t>(chunk), &used, mBuffer.get() + mWrite,
+                 static_cast<size_t>(mCapacity - mWrite), &made);
+    mLibraryInput += static_cast<int64_t>(used);
+    Accept(static_cast<int64_t>(made));
+    if (used == 0)
+      break; // the library refuses input (an error state): drop the rest rather than spin
+    input += used;
+    count -= static_cast<int64_t>(used);
+  }
+}
+
+void SoxrResampler::Flush() noexcept
+{
+  mClearPending = false;
+  mRead = 0;
+  mWrite = 0;
+  mStreamInput = 0;
+  mReleased = 0;
+  if (!mSeenInput)
+    return; // only silence since the last flush: the history is already clear
+  mSeenInput = false;
+
+  // Run silence through for at least the fill length, which covers the filter's reach, and
+  // to a whole output sample so the next input starts on the same phase as a new converter.
+  int64_t silence = (mFillLength * mDownFactor + mUpFactor - 1) / mUpFactor;
+  silence += (mDownFactor - (mLibraryInput + silence) % mDownFactor) % mDownFactor;
+  const int64_t start = (mLibraryInput + silence) * mUpFactor / mDownFactor;
+  // Everything the library hands out before `start` belongs to the old signal.
+  mDiscard = start - mLibraryOutput;
+  while (silence > 0)
+  {
+    const int64_t chunk = std::min(silence, mFeedChunk);
+    Feed(mSilence.get(), chunk);
+    silence -= chunk;
+  }
+}
+
+void SoxrResampler::Clear() noexcept
+{
+  if (mConverter != nullptr)
+    mClearPending = true;
+}
+
+int32_t SoxrResampler::Process(double* input, int32_t count, double** output) noexcept
+{
+  if (mConverter == nullptr)
+  {
+    *output = input;
+    return count;
+  }
+  if (mClearPending)
+    Flush();
+  if (count <= 0 || count > mMaxInputLength)
+  {
+    *output = mBuffer.get() + mRead;
+    return 0;
+  }
+
+  mSeenInput = true;
+  Feed(input, count);
+  mStreamInput += count;
+
+  const int64_t target = std::max<int64_t>(0, mStreamInput * mUpFactor / mDownFactor - mFillLength);
+  const int64_t release = target - mReleased;
+  const int64_t available = mWrite - mRead;
+  if (available < release)
+  {
+    // The library fell behind the promised fill (a fill length set too short): pad with
+    // silence and drop the late samples when they come, so the stream stays in time.
+    const int64_t missing = release - available;
+    if (mCapacity - mWrite < missing)
+      Compact();
+    std::fill_n(mBuffer.get() + mWrite, missing, 0.0);
+    mWrite += missing;
+    mDiscard += missing;
+  }
+  *output = mBuffer.get() + mRead;
+  mRead += release;
+  mReleased = target;
+  return static_cast<int32_t>(release);
+}
+
+} // namespace velquin

@@ -1,0 +1,75 @@
+#include "presets/FileReplace.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velquin {
+namespace {
+
+std::string FolderOf(const std::string& path)
+{
+  const size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos)
+    return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// A name that no listing of preset files picks up (no ".qvs" in it) and that no other writer,
+// in this process or another, uses at the same time.
+int CreateTemporaryFile(const std::string& folder, std::string& tempPath)
+{
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt)
+  {
+    tempPath = folder + "/.velquin-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST)
+      return fd;
+  }
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes)
+{
+  size_t written = 0;
+  while (written < bytes.size())
+  {
+    const ssize_t result = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (result < 0 && errno == EINTR)
+      continue;
+    if (result <= 0)
+      return false;
+    written += static_cast<size_t>(result);
+  }
+  return true;
+}
+
+} // namespace
+
+bool ReplaceFileContents(const std::string& path, std::string_view bytes)
+{
+  if (path.empty())
+    return false;
+  std::string tempPath;
+  const int fd = CreateTemporaryFile(FolderOf(path), tempPath);
+  if (fd < 0)
+    return false;
+
+  // An existing file keeps its permissions, as it did when it was overwritten in place.
+  struct stat existing {};
+  if (::stat(path.c_str(), &existing) == 0 && S_ISREG(existing.st_mode))
+    ::fchmod(fd, existing.st_mode & 07777);
+
+  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  ok = ok && ::rename(tempPath.c_str(), path.c_str()) == 0;
+  if (!ok)
+    ::unlink(tempPath.c_str());
+  return ok;
+}
+
+} // namespace velquin

@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/dsp/Oversampler.h"
+#include "tests/core/EngineHarness.h"
+
+using namespace velquin;
+using namespace velquin::test;
+
+namespace {
+
+// The resampling chain's delay, measured by an oversampler of its own built like the engine's.
+int MeasuredDelay(int factor)
+{
+  Oversampler oversampler;
+  oversampler.Build(factor, 16, 48000.0, 512);
+  return oversampler.Delay(factor);
+}
+
+} // namespace
+
+TEST(VelquinLatency, OneTimesIsTheLookAheadRingAlone)
+{
+  Engine engine;
+  EXPECT_EQ(engine.plug.ComputeLatency(), 512);
+  engine.Set(kLookAhead, 1);
+  EXPECT_EQ(engine.plug.ComputeLatency(), 2560);
+  EXPECT_EQ(engine.plug.GetComputedLatency(), 2560);
+}
+
+TEST(VelquinLatency, OversampledLatencyIsTheResamplingDelayPlusTheRingAtTheHostRate)
+{
+  struct Case { int osMode; int factor; int shortRing; int longRing; };
+  // Ring part: (N - 1) / factor host samples, N = 513 or 2561.
+  const Case cases[] = {{1, 2, 256, 1280}, {2, 4, 128, 640}, {3, 8, 64, 320}, {4, 16, 32, 160}};
+  for (const Case& c : cases)
+  {
+    SCOPED_TRACE(c.factor);
+    const int delay = MeasuredDelay(c.factor);
+    EXPECT_GT(delay, 0);
+    Engine engine;
+    engine.Set(kOsMode, c.osMode);
+    EXPECT_EQ(engine.plug.ComputeLatency(), delay + c.shortRing);
+    engine.Set(kLookAhead, 1);
+    EXPECT_EQ(engine.plug.ComputeLatency(), delay + c.longRing);
+    EXPECT_EQ(engine.plug.GetRequestedLatency(), delay + c.longRing);
+  }
+}
+
+// Latency is a promise: what the host is told is exactly where an impulse comes out.
+TEST(VelquinLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
+{
+  for (int osMode = 0; osMode <= 4; ++osMode)
+    for (int lookAhead = 0; lookAhead <= 1; ++lookAhead)
+    {
+      SCOPED_TRACE(::testing::Message() << "OS mode " << osMode << ", look-ahead " << lookAhead);
+      Engine engine;
+      engine.Set(kOsMode, osMode);
+      engine.Set(kLookAhead, lookAhead);
+      const int latency = engine.plug.ComputeLatency();
+      const size_t at = 8192 + 77; // after the resamplers have filled
+      std::vector<double> x(at + static_cast<size_t>(latency) + 2048, 0.0);
+      x[at] = 0.5;
+      const Stereo out = engine.Process({x, x});
+      for (int c = 0; c < 2; ++c)
+      {
+        size_t loudest = 0;
+        for (size_t i = 0; i < out[c].size(); ++i)
+          if (std::fabs(out[c][i]) > std::fabs(out[c][loudest]))
+            loudest = i;
+        EXPECT_EQ(static_cast<long>(loudest) - static_cast<long>(at), latency) << "channel " << c;
+        EXPECT_GT(std::fabs(out[c][loudest]), 0.25);
+      }
+    }
+}
+
+TEST(VelquinLatency, ANonAutomatableParameterFromTheHostIsIgnored)
+{
+  Engine engine;
+  engine.plug.SetParameterValueFromHost(kLookAhead, 1.0);
+  EXPECT_EQ(engine.plug.GetParam(kLookAhead)->Value(), 1.0); // the framework keeps the host's value
+  EXPECT_EQ(engine.plug.GetComputedLatency(), 512);           // the engine does not follow
+  engine.plug.SetParameterValueFromHost(kOsMode, 1.0);
+  EXPECT_EQ(engine.plug.GetOversamplingFactor(), 1);
+
+  // The same parameter from the editor is applied; an automatable one from the host is too.
+  engine.plug.SendParameterValueFromUI(kLookAhead, 1.0);
+  EXPECT_EQ(engine.plug.GetComputedLatency(), 2560);
+  engine.plug.SetParameterValueFromHost(kGain, engine.plug.GetParam(kGain)->ToNormalized(12.0));
+  EXPECT_EQ(engine.plug.GetComputedLatency(), 2560);
+}
+
+TEST(VelquinLatency, SourcesOutsideResetHostPresetAndEditorDoNothingNotEvenTheLatencyStep)
+{
+  for (int source : {int{kDelegate}, int{kRecompile}, int{kUnknown}, -1, 7})
+  {
+    SCOPED_TRACE(source);
+    Engine engine;
+    ASSERT_EQ(engine.plug.GetRequestedLatency(), 512);
+    engine.plug.GetParam(kLookAhead)->Set(1.0);
+    engine.plug.OnParamChange(kLookAhead, source, -1);
+    engine.plug.GetParam(kGuiScale)->Set(2.0);
+    engine.plug.OnParamChange(kGuiScale, source, -1);
+    engine.plug.OnParamChange(kCmdResetGuiScale, source, -1);
+    EXPECT_EQ(engine.plug.GetComputedLatency(), 512);
+    EXPECT_EQ(engine.plug.GetGuiScale(), 1.0);
+    EXPECT_FALSE(engine.plug.IsGuiResizePending());
+  }
+  // Requested latency starts at 0 and only a latency step sets it: source 4 leaves it alone.
+  Velquin fresh(InstanceInfo{kAPIVST3, nullptr});
+  fresh.OnParamChange(kOnlineUpdateCheck, kDelegate, -1);
+  EXPECT_EQ(fresh.GetRequestedLatency(), 0);
+  fresh.OnParamChange(kOnlineUpdateCheck, kPresetRecall, -1);
+  EXPECT_EQ(fresh.GetRequestedLatency(), 512);
+}
+
+namespace {
+
+enum class HandOver { AtOnce, AtIdle, AtBlock, Never };
+
+struct HostCase
+{
+  const char* productText; // nullptr: the host never identified itself
+  unsigned version;
+  int hostId;
+  HandOver handOver;
+};
+
+} // namespace
+
+TEST(VelquinLatency, EachHostGetsANewLatencyAtItsOwnMoment)
+{
+  const HostCase cases[] = {
+    {"Fruity Wrapper", 0, 7, HandOver::AtOnce},
+    {"Logic Pro X", 0, 21, HandOver::AtOnce},
+    {"GarageBand", 0, 22, HandOver::AtOnce},
+    {"PreSonus Studio One", 0, 26, HandOver::AtOnce},
+    {"Waveform 12", 0, 38, HandOver::AtOnce},
+    {"SADiE", 0, 45, HandOver::AtOnce},
+    {"Ableton Live 11", 0, 9, HandOver::AtOnce},
+    {"Ableton Live 11", 0x0B0300, 9, HandOver::AtIdle},
+    {"REAPER", 0x60000, 1, HandOver::AtIdle},
+    {"Cubase", 0, 3, HandOver::AtIdle},
+    {"Some New Host", 0, 0, HandOver::AtIdle},
+    {"ProTools", 0, 2, HandOver::AtBlock},
+    {nullptr, 0, -1, HandOver::Never},
+  };
+  for (const HostCase& c : cases)
+  {
+    SCOPED_TRACE(c.productText ? c.productText : "(unidentified)");
+    Engine engine;
+    if (c.productText)
+      engine.plug.SetHost(c.productText, c.version);
+    ASSERT_EQ(engine.plug.GetHost(), c.hostId);
+    engine.plug.OnParamReset(kReset); // the framework's pass after identification
+    engine.host.latencies.clear();
+
+    engine.Set(kLookAhead, 1); // 512 -> 2560
+    EXPECT_EQ(engine.plug.GetRequestedLatency(), 2560);
+    const bool atOnce = c.handOver == HandOver::AtOnce;
+    EXPECT_EQ(engine.plug.GetLatency(), atOnce ? 2560 : 512) << "inside the change";
+
+    engine.plug.OnIdleTick();
+    const bool byIdle = atOnce || c.handOver == HandOver::AtIdle;
+    EXPECT_EQ(engine.plug.GetLatency(), byIdle ? 2560 : 512) << "after the idle tick";
+
+    engine.Process({std::vector<double>(64, 0.0), std::vector<double>(64, 0.0)});
+    const bool byBlock = byIdle || c.handOver == HandOver::AtBlock;
+    EXPECT_EQ(engine.plug.GetLatency(), byBlock ? 2560 : 512) << "after an audio block";
+
+    EXPECT_EQ(engine.host.latencies, byBlock ? std::vector<int>{2560} : std::vector<int>{});
+  }
+}
+
+TEST(VelquinLatency, ResetAfterARateChangeHandsTheLatencyOverOnlyToAnIdentifiedHost)
+{
+  Engine unidentified;
+  unidentified.Set(kOsMode, 1);
+  const int at48k = unidentified.plug.GetComputedLatency();
+  unidentified.plug.SetSampleRateAndBlockSize(96000.0, 512);
+  EXPECT_EQ(unidentified.plug.GetRequestedLatency(), unidentified.plug.GetComputedLatency());
+  EXPECT_EQ(unidentified.plug.GetLatency(), 512);
+
+  Engine reaper;
+  reaper.plug.SetHost("REAPER", 0);
+  reaper.plug.OnParamReset(kReset);
+  reaper.Set(kOsMode, 1);
+  reaper.plug.SetSampleRateAndBlockSize(44100.0, 256);
+  EXPECT_EQ(reaper.plug.GetLatency(), reaper.plug.GetComputedLatency());
+  EXPECT_NE(reaper.plug.GetComputedLatency(), at48k);
+}
