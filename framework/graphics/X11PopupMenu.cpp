@@ -6,6 +6,8 @@
 
 #include <X11/keysym.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -30,6 +32,8 @@ constexpr long kMenuEvents = ExposureMask | ButtonPressMask | ButtonReleaseMask 
 // How far the pointer moves before a button release counts as a choice: the release of the
 // click that opened the menu must not choose the item that happens to lie under the pointer.
 constexpr int kDragThresholdPx = 4;
+constexpr int kGrabAttempts = 50;
+constexpr useconds_t kGrabRetryMicroseconds = 10000;
 
 struct Level
 {
@@ -194,24 +198,29 @@ private:
       return false;
     level->canvas.Resize(level->w, level->h);
     XMapRaised(mContext.display, level->surface.GetWindow());
-    WaitUntilMapped(level->surface.GetWindow());
+    // Override-redirect: no window manager stands between, the window is viewable once the
+    // server has handled the request.
+    XSync(mContext.display, False);
     Draw(*level);
     mLevels.push_back(std::move(level));
     return true;
   }
 
-  void WaitUntilMapped(Window window)
-  {
-    XEvent event;
-    while (XWindowEvent(mContext.display, window, StructureNotifyMask, &event) == 0 || event.type != MapNotify) {}
-  }
-
   bool Grab()
   {
     const Window window = mLevels.front()->surface.GetWindow();
-    // owner_events: pointer events over a submenu window go to that window.
-    if (XGrabPointer(mContext.display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                     GrabModeAsync, GrabModeAsync, kX11None, kX11None, CurrentTime) != GrabSuccess)
+    // owner_events: pointer events over a submenu window go to that window. Another client may
+    // hold a grab for a moment (the host finishing a click): try for a little while.
+    int result = GrabNotViewable;
+    for (int attempt = 0; attempt < kGrabAttempts; ++attempt)
+    {
+      result = XGrabPointer(mContext.display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                            GrabModeAsync, GrabModeAsync, kX11None, kX11None, CurrentTime);
+      if (result == GrabSuccess)
+        break;
+      usleep(kGrabRetryMicroseconds);
+    }
+    if (result != GrabSuccess)
       return false;
     XGrabKeyboard(mContext.display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     mGrabbed = true;
