@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "framework/vst3/Vst3EditorView.h"
 #include "framework/vst3/Vst3Parameters.h"
 #include "framework/vst3/Vst3Stream.h"
 #include "framework/vst3/Vst3Text.h"
@@ -554,9 +556,13 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handle
   return kResultOk;
 }
 
-IPlugView* PLUGIN_API IPlugVST3::createView(FIDString)
+IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
-  return nullptr;
+  // One editor per instance: the graphics context belongs to the plug-in's editor delegate.
+  if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !mPlug->HasUI() || !mPlug->mMakeGraphicsFunc ||
+      mEditorView)
+    return nullptr;
+  return new Vst3EditorView(*this);
 }
 
 tresult PLUGIN_API IPlugVST3::getMidiControllerAssignment(int32, int16, Vst::CtrlNumber, ParamID& id)
@@ -628,6 +634,11 @@ void IPlugVST3::InformHostOfPresetChange()
 void IPlugVST3::InformHostOfLatencyChange(int)
 {
   RestartComponent(Vst::kLatencyChanged);
+}
+
+bool IPlugVST3::ResizeEditorWindow(int width, int height)
+{
+  return mEditorView && mEditorView->RequestResize(width, height);
 }
 
 void IPlugVST3::RestartComponent(int32 flags)

@@ -49,6 +49,8 @@ class IdleTimer;
 
 } // namespace vst3detail
 
+class Vst3EditorView;
+
 // The VST3 plug-in object: one object is the component, the audio processor and the edit
 // controller (a single-component effect), answers the PreSonus gain-reduction query, and owns the
 // plug-in instance. All interfaces share one atomic reference count; the last release deletes it.
@@ -83,6 +85,12 @@ public:
 
   // The framework's idle tick and the host notifications that had to wait; UI thread.
   void OnIdleTick();
+  // True while the host's run loop (from the initialisation context) runs our idle tick.
+  bool HasIdleTimer() const { return mIdleTimer != nullptr; }
+
+  // The editor view that exists now, if any; set and cleared by the view.
+  void SetEditorView(Vst3EditorView* view) { mEditorView = view; }
+  Vst3EditorView* GetEditorView() const { return mEditorView; }
 
   // FUnknown (all interfaces).
   tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -148,6 +156,7 @@ public:
   void EndInformHostOfParamChange(int paramIdx) override;
   void InformHostOfPresetChange() override;
   void InformHostOfLatencyChange(int latencySamples) override;
+  bool ResizeEditorWindow(int width, int height) override;
 
 private:
   // The component's and the controller's own states (see the facets).
@@ -176,6 +185,7 @@ private:
   std::atomic<Steinberg::Vst::IComponentHandler*> mComponentHandler{nullptr};
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   vst3detail::IdleTimer* mIdleTimer = nullptr;
+  Vst3EditorView* mEditorView = nullptr;
   bool mInitialized = false;
   bool mInIdleTick = false;
 

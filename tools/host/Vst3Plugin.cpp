@@ -1,6 +1,7 @@
 #include "tools/host/Vst3Plugin.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
@@ -243,7 +244,10 @@ private:
 } // namespace
 
 // The host side the plug-in talks to: application name, component handler and run loop.
-struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::IComponentHandler, public Linux::IRunLoop
+struct Vst3Plugin::Impl final : public Vst::IHostApplication,
+                                 public Vst::IComponentHandler,
+                                 public Linux::IRunLoop,
+                                 public IPlugFrame
 {
   Impl() = default;
   Impl(const Impl&) = delete;
@@ -252,6 +256,7 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::ICompo
   // Takes down whatever was made, in the reverse order of making it.
   ~Impl()
   {
+    CloseView();
     if (active)
     {
       processor->setProcessing(false);
@@ -278,6 +283,9 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::ICompo
     for (Linux::ITimerHandler* timer : timers)
       timer->release();
     timers.clear();
+    for (auto& [handler, fd] : eventHandlers)
+      handler->release();
+    eventHandlers.clear();
     Release(factory);
     if (library)
     {
@@ -296,6 +304,8 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::ICompo
       *obj = static_cast<Vst::IComponentHandler*>(this);
     else if (Is(iid, Linux::IRunLoop::iid))
       *obj = static_cast<Linux::IRunLoop*>(this);
+    else if (Is(iid, IPlugFrame::iid))
+      *obj = static_cast<IPlugFrame*>(this);
     else
     {
       *obj = nullptr;
@@ -350,12 +360,47 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::ICompo
     return kResultOk;
   }
 
-  // IRunLoop: the offline host has no file descriptors to watch; timers run from Idle().
-  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override
+  // IRunLoop: timers run from Idle(), descriptors are polled from EditorIdle().
+  tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override
   {
-    return kNotImplemented;
+    if (!handler || fd < 0)
+      return kInvalidArgument;
+    handler->addRef();
+    eventHandlers.emplace_back(handler, fd);
+    return kResultOk;
   }
-  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kNotImplemented; }
+  tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override
+  {
+    const auto found = std::find_if(eventHandlers.begin(), eventHandlers.end(),
+                                    [handler](const auto& entry) { return entry.first == handler; });
+    if (found == eventHandlers.end())
+      return kInvalidArgument;
+    eventHandlers.erase(found);
+    handler->release();
+    return kResultOk;
+  }
+
+  // IPlugFrame: the editor asks for another size; the window follows, then the view is told.
+  tresult PLUGIN_API resizeView(IPlugView* requester, ViewRect* newSize) override
+  {
+    if (!requester || requester != view || !newSize)
+      return kInvalidArgument;
+    if (HostListener* l = listener.load())
+      l->OnResizeRequest(newSize->getWidth(), newSize->getHeight());
+    requester->onSize(newSize);
+    return kResultTrue;
+  }
+
+  void CloseView()
+  {
+    if (!view)
+      return;
+    if (viewAttached)
+      view->removed();
+    viewAttached = false;
+    view->setFrame(nullptr);
+    Release(view);
+  }
   tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval) override
   {
     if (!handler)
@@ -431,6 +476,9 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication, public Vst::ICompo
   std::atomic<int> latencySamples{0};
   std::atomic<HostListener*> listener{nullptr};
   std::vector<Linux::ITimerHandler*> timers;
+  std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> eventHandlers;
+  IPlugView* view = nullptr;
+  bool viewAttached = false;
   std::mutex pendingLock;
   std::vector<std::pair<Vst::ParamID, double>> pending;
 };
@@ -758,6 +806,71 @@ void Vst3Plugin::Idle()
   for (Linux::ITimerHandler* timer : timers)
     if (std::find(mImpl->timers.begin(), mImpl->timers.end(), timer) != mImpl->timers.end())
       timer->onTimer();
+}
+
+bool Vst3Plugin::EditorSize(int& width, int& height)
+{
+  IPlugView* view = mImpl->view;
+  const bool temporary = !view;
+  if (temporary && mImpl->controller)
+    view = mImpl->controller->createView(Vst::ViewType::kEditor);
+  if (!view)
+    return false;
+  ViewRect rect;
+  const bool known = view->getSize(&rect) == kResultTrue;
+  if (temporary)
+    view->release();
+  width = rect.getWidth();
+  height = rect.getHeight();
+  return known && width > 0 && height > 0;
+}
+
+bool Vst3Plugin::OpenEditor(void* parentWindow)
+{
+  if (mImpl->view || !mImpl->controller)
+    return false;
+  IPlugView* view = mImpl->controller->createView(Vst::ViewType::kEditor);
+  if (!view)
+    return false;
+  if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+  {
+    view->release();
+    return false;
+  }
+  mImpl->view = view;
+  view->setFrame(mImpl.get());
+  mImpl->viewAttached = view->attached(parentWindow, kPlatformTypeX11EmbedWindowID) == kResultOk;
+  if (!mImpl->viewAttached)
+  {
+    mImpl->CloseView();
+    return false;
+  }
+  return true;
+}
+
+void Vst3Plugin::CloseEditor()
+{
+  mImpl->CloseView();
+}
+
+bool Vst3Plugin::EditorOpen() const
+{
+  return mImpl->viewAttached;
+}
+
+void Vst3Plugin::EditorIdle()
+{
+  // A handler may unregister itself (or another) while it runs.
+  const auto handlers = mImpl->eventHandlers;
+  for (const auto& [handler, fd] : handlers)
+  {
+    pollfd ready{fd, POLLIN, 0};
+    if (poll(&ready, 1, 0) > 0 &&
+        std::find(mImpl->eventHandlers.begin(), mImpl->eventHandlers.end(), std::make_pair(handler, fd)) !=
+          mImpl->eventHandlers.end())
+      handler->onFDIsSet(fd);
+  }
+  Idle();
 }
 
 int Vst3Plugin::LatencySamples() const

@@ -55,6 +55,13 @@ public:
 
   void SetListener(HostListener* listener) override;
 
+  // The editor view of the controller, embedded as an X11 window; its run loop is this host's.
+  bool EditorSize(int& width, int& height) override;
+  bool OpenEditor(void* parentWindow) override;
+  void CloseEditor() override;
+  bool EditorOpen() const override;
+  void EditorIdle() override;
+
   // The class ID of the loaded class, as 32 hexadecimal digits.
   std::string ClassId() const;
 
