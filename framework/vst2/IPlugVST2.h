@@ -1,0 +1,117 @@
+#pragma once
+
+// The VST2 format wrapper: one object per instance a VST2 host creates. It owns the effect
+// record that the host sees and the plug-in instance behind it, turns the host's requests into
+// calls on the framework's one seam (IPlugInstance), and tells the host what the plug-in reports
+// (automation, edits, latency, preset changes).
+//
+// Two layers: this class speaks in the plug-in's terms; the raw record functions (in the .cpp)
+// only find the instance and forward.
+
+#include "framework/core/IByteChunk.h"
+#include "framework/core/IPlugInstance.h"
+#include "framework/vst2/Vst2Abi.h"
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+namespace velquin {
+
+class IPlugVST2 final : public IHostCallbacks
+{
+public:
+  // Header in front of the state in program and bank chunks: 'pfft' and its version.
+  static constexpr std::int32_t kChunkHeaderMagic = 0x70666674;
+  static constexpr std::int32_t kChunkHeaderVersion = 0x10000;
+  static constexpr int kChunkHeaderSize = 8;
+  // Shortest interval between two idle ticks, whatever rate the host idles at.
+  static constexpr std::chrono::milliseconds kIdleInterval{20};
+
+  // Takes the plug-in; the host callback may be null (no host to tell anything).
+  IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback host);
+  ~IPlugVST2() override;
+  IPlugVST2(const IPlugVST2&) = delete;
+  IPlugVST2& operator=(const IPlugVST2&) = delete;
+
+  vst2::Effect* GetEffect() { return &mEffect; }
+  IPlugInstance* GetPlug() const { return mPlug.get(); }
+  // The wrapper behind a record that one of ours made, or nullptr.
+  static IPlugVST2* FromEffect(vst2::Effect* effect);
+
+  // The host's requests. Host threads; never the audio thread.
+  std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
+  void SetParameter(std::int32_t index, float normalized);
+  float GetParameter(std::int32_t index) const;
+
+  // Audio thread: no allocation, no lock.
+  void ProcessReplacing(float** inputs, float** outputs, std::int32_t frames) noexcept;
+  void ProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t frames) noexcept;
+
+  // IHostCallbacks: the plug-in tells the host.
+  void InformHostOfParamChange(int paramIdx, double normalizedValue) override;
+  void BeginInformHostOfParamChange(int paramIdx) override;
+  void EndInformHostOfParamChange(int paramIdx) override;
+  void InformHostOfPresetChange() override;
+  void InformHostOfLatencyChange(int latencySamples) override;
+  bool ResizeEditorWindow(int width, int height) override;
+
+private:
+  std::intptr_t CallHost(vst2::HostOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0,
+                         void* ptr = nullptr, float opt = 0.0f);
+
+  void Open();
+  void IdentifyHost();
+  void ApplyHostSpecificSetUp();
+  void Resume();
+  void RunIdleTickIfDue();
+
+  std::intptr_t GetChunk(void** data, bool programForm);
+  std::intptr_t SetChunk(const void* data, std::intptr_t size, bool programForm);
+  int ChunkStart(const IByteChunk& chunk) const;
+  int UnserializePresets(const IByteChunk& chunk, int pos);
+  void SerializePresets(IByteChunk& chunk);
+  void QueueAllParamsForEditor();
+
+  std::intptr_t CanDo(const char* text) const;
+  std::intptr_t VendorSpecific(std::int32_t index, std::intptr_t value, void* ptr, float opt);
+  std::intptr_t SetSpeakerArrangement(const vst2::SpeakerArrangement* input, const vst2::SpeakerArrangement* output);
+  std::intptr_t GetSpeakerArrangement(vst2::SpeakerArrangement** input, vst2::SpeakerArrangement** output);
+  std::intptr_t GetPinProperties(bool input, std::int32_t index, vst2::PinProperties* properties) const;
+  std::intptr_t GetEditorRect(vst2::EditorRect** rect);
+  std::intptr_t OpenEditorWindow(void* parentWindow);
+  void CloseEditorWindow();
+  void ServiceEditorWindow();
+  std::intptr_t TailSamples() const;
+
+  template <typename Sample>
+  void Process(Sample** inputs, Sample** outputs, std::int32_t frames) noexcept;
+
+  vst2::Effect mEffect{};
+  vst2::HostCallback mHost = nullptr;
+  std::unique_ptr<IPlugInstance> mPlug;
+
+  // Set-up the host announced; handed to the processor when it resumes.
+  double mSampleRate = 44100.0;
+  int mBlockSize = 512;
+  bool mResumed = false;
+
+  // Answers that the host reads through pointers after the request returned.
+  IByteChunk mChunk;
+  vst2::SpeakerArrangement mInputArrangement{};
+  vst2::SpeakerArrangement mOutputArrangement{};
+  vst2::EditorRect mEditorRect{};
+
+  std::chrono::steady_clock::time_point mLastIdleTick{};
+  bool mIdleTicked = false;
+  bool mInIdleTick = false;
+};
+
+// Held while an instance is created or destroyed: one lock for the whole process.
+std::mutex& InstanceCreationLock();
+
+// What both exported entry points do: make one instance for this host, or nullptr.
+vst2::Effect* CreateVst2Instance(vst2::HostCallback host) noexcept;
+
+} // namespace velquin

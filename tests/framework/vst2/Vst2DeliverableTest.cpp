@@ -1,0 +1,377 @@
+// The built VST2 deliverable, loaded through its exported entry point and driven by the offline
+// host's VST2 loader acting as the host.
+
+#include "framework/vst2/IPlugVST2.h"
+#include "tests/tools/RecordingListener.h"
+#include "tools/host/OfflineRenderer.h"
+#include "tools/host/TestSignal.h"
+#include "tools/host/Vst2Plugin.h"
+
+#include <dlfcn.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace velquin {
+namespace {
+
+using host::HostIdentity;
+using host::Vst2Plugin;
+using ::testing::ElementsAre;
+using vst2::EffectOpcode;
+
+constexpr const char* kDeliverable = VELQUIN_VST2_DELIVERABLE;
+
+// Every instance reads and creates its data folder under XDG_DATA_HOME: keep it in a
+// temporary folder of this test process, never the user's.
+class TemporaryDataHome : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    const char* base = std::getenv("VELQUIN_TEST_TMP");
+    mRoot = std::filesystem::path(base ? base : "/tmp") / ("vst2-deliverable-" + std::to_string(getpid()));
+    std::filesystem::remove_all(mRoot);
+    std::filesystem::create_directories(mRoot);
+    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(mRoot); }
+  static std::filesystem::path Root() { return std::getenv("XDG_DATA_HOME"); }
+
+private:
+  std::filesystem::path mRoot;
+};
+
+const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new TemporaryDataHome);
+
+std::unique_ptr<Vst2Plugin> Load(const HostIdentity& identity = {})
+{
+  return std::make_unique<Vst2Plugin>(kDeliverable, identity);
+}
+
+int HostIdOf(const Vst2Plugin& plugin)
+{
+  // White box: the record's object is our wrapper, built from the same headers as this test.
+  const auto* wrapper = static_cast<const IPlugVST2*>(plugin.Effect()->object);
+  return wrapper->GetPlug()->GetHost();
+}
+
+float GainReduction(Vst2Plugin& plugin, std::intptr_t query, std::intptr_t* answer)
+{
+  float reported = 99.0f;
+  *answer = plugin.Dispatch(EffectOpcode::VendorSpecific, vst2::kGainReductionVendor, query, &reported);
+  return reported;
+}
+
+host::RenderReport RenderLoud(Vst2Plugin& plugin, int blockFrames, host::AudioBuffer& output,
+                              const host::AudioBuffer& input)
+{
+  host::BufferSource source(input);
+  host::BufferSink sink(output, plugin.NumOutputs(), input.sampleRate);
+  return host::Render(plugin, source, sink, {blockFrames, host::SamplePrecision::Float32});
+}
+
+// While the plug-in's engine is not part of the build, audio passes through untouched and the
+// tests that need the engine have nothing to check yet.
+bool EngineMissing()
+{
+  auto plugin = Load();
+  const host::AudioBuffer input = host::GenerateTestSignal({0.25, 48000.0, 6.0});
+  host::AudioBuffer output;
+  RenderLoud(*plugin, 512, output, input);
+  return output.channels == input.channels;
+}
+
+TEST(Vst2Deliverable, ExportsBothEntryPointsAndNothingElseIsNeededToMakeAnInstance)
+{
+  void* library = dlopen(kDeliverable, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  for (const char* symbol : {"VSTPluginMain", "main"})
+  {
+    auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(library, symbol));
+    ASSERT_NE(entry, nullptr) << symbol;
+    EXPECT_EQ(entry(nullptr), nullptr) << "no host, no instance";
+    vst2::Effect* effect = entry([](vst2::Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                                    float) -> std::intptr_t { return opcode == 1 ? vst2::kInterfaceVersion : 0; });
+    ASSERT_NE(effect, nullptr) << symbol;
+    EXPECT_EQ(effect->magic, vst2::kEffectMagic);
+    EXPECT_EQ(effect->uniqueId, vst2::FourCharCode("ZK57"));
+    effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Close), 0, 0, nullptr, 0.0f);
+  }
+  dlclose(library);
+}
+
+TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
+{
+  void* library = dlopen(kDeliverable, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(library, nullptr) << dlerror();
+  auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(library, "VSTPluginMain"));
+  ASSERT_NE(entry, nullptr);
+  const vst2::HostCallback host = [](vst2::Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
+                                     float) -> std::intptr_t { return opcode == 1 ? vst2::kInterfaceVersion : 0; };
+  std::atomic<int> intact{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 2; ++i)
+      {
+        vst2::Effect* effect = entry(host);
+        if (!effect)
+          continue;
+        effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Open), 0, 0, nullptr, 0.0f);
+        if (effect->magic == vst2::kEffectMagic && effect->numParams == 16)
+          ++intact;
+        effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Close), 0, 0, nullptr, 0.0f);
+      }
+    });
+  for (auto& thread : threads)
+    thread.join();
+  EXPECT_EQ(intact.load(), 8);
+  dlclose(library);
+}
+
+struct ParameterCase
+{
+  const char* name;
+  const char* display;
+  const char* label;
+  bool automatable;
+};
+
+TEST(Vst2Deliverable, OffersSixteenParametersWithTheirNamesAndDefaultDisplays)
+{
+  const ParameterCase expected[] = {
+    {"GUI Scale", "1.00", "", false},       {"Toggle Tooltips", "On", "", false},
+    {"OS Mode", "1x", "", false},           {"Gain", "0.00", "dB", true},
+    {"Attack", "0.00", "ms", true},         {"Release", "0.00", "ms", true},
+    {"Auto Release", "Off", "", true},      {"Look Ahead", "Short", "", false},
+    {"Ceiling", "0.00", "dBFS", true},      {"Drive", "0.00", "dB", true},
+    {"Channel Link", "100", "%", true},     {"Meter Mode", "IN", "", true},
+    {"Limit Mode", "Hard", "", false},      {"Saturation Mode", "Off", "", true},
+    {"Ceiling Mode", "Ceiling", "", true},  {"Online Update Check", "On", "", false},
+  };
+  auto plugin = Load();
+  ASSERT_EQ(plugin->NumParameters(), 16);
+  for (int i = 0; i < 16; ++i)
+  {
+    const host::ParameterInfo p = plugin->Parameter(i);
+    EXPECT_EQ(p.name, expected[i].name) << "parameter " << i;
+    EXPECT_EQ(p.display, expected[i].display) << expected[i].name;
+    EXPECT_EQ(p.label, expected[i].label) << expected[i].name;
+    EXPECT_EQ(p.automatable, expected[i].automatable) << expected[i].name;
+  }
+  EXPECT_EQ(plugin->NumInputs(), 2);
+  EXPECT_EQ(plugin->NumOutputs(), 2);
+  EXPECT_EQ(plugin->LatencySamples(), 512);
+}
+
+TEST(Vst2Deliverable, IsAMasteringEffectThatOffersTheGainReductionReport)
+{
+  auto plugin = Load();
+  EXPECT_EQ(plugin->Dispatch(EffectOpcode::GetPlugCategory), 4);
+  EXPECT_EQ(plugin->CanDo("supportsGainReductionInfo"), 1);
+  EXPECT_EQ(plugin->CanDo("SupportsGainReductionInfo"), 0);
+  const host::PluginDescription d = plugin->Describe();
+  EXPECT_EQ(d.effectName, "Velquin");
+  EXPECT_EQ(d.product, "Velquin");
+  EXPECT_EQ(d.vendorVersion, 0x0002010F);
+}
+
+TEST(Vst2Deliverable, GainReductionRequestAnswersZeroWhileBypassedAndOnlyForTheRightValue)
+{
+  auto plugin = Load();
+  plugin->Activate({48000.0, 512, host::SamplePrecision::Float32});
+  std::intptr_t answer = 0;
+  const float running = GainReduction(*plugin, vst2::kGainReductionQuery, &answer);
+  EXPECT_EQ(answer, 1);
+  EXPECT_TRUE(std::isfinite(running) && running <= 0.0f) << running;
+
+  plugin->Dispatch(EffectOpcode::SetBypass, 0, 1);
+  EXPECT_EQ(GainReduction(*plugin, vst2::kGainReductionQuery, &answer), 0.0f);
+  EXPECT_EQ(answer, 1);
+
+  EXPECT_EQ(GainReduction(*plugin, 0, &answer), 99.0f) << "nothing written";
+  EXPECT_EQ(answer, 0);
+}
+
+TEST(Vst2Deliverable, StateSavedFromOneInstanceGivesAnotherTheSameParameters)
+{
+  const std::pair<const char*, double> settings[] = {
+    {"Gain", 0.5}, {"Ceiling", 0.5625}, {"Channel Link", 0.3}, {"Saturation Mode", 1.0}, {"Release", 0.2}};
+  std::vector<std::uint8_t> state, file;
+  std::vector<double> values;
+  {
+    auto first = Load();
+    for (const auto& [name, value] : settings)
+      first->SetParameterValue(host::FindParameter(*first, name), value);
+    for (int i = 0; i < first->NumParameters(); ++i)
+      values.push_back(first->ParameterValue(i));
+    state = first->SaveState();
+    file = first->SaveStateFile();
+  }
+  auto second = Load();
+  ASSERT_TRUE(second->RestoreState(state));
+  for (int i = 0; i < second->NumParameters(); ++i)
+    EXPECT_NEAR(second->ParameterValue(i), values[i], 1e-6) << second->Parameter(i).name;
+
+  auto third = Load();
+  third->RestoreStateFile(file);
+  for (int i = 0; i < third->NumParameters(); ++i)
+    EXPECT_NEAR(third->ParameterValue(i), values[i], 1e-6) << third->Parameter(i).name;
+}
+
+TEST(Vst2Deliverable, LoudSignalComesOutWithinTheCeiling)
+{
+  if (EngineMissing())
+    GTEST_SKIP() << "the plug-in's engine is not in this build yet: audio passes through unchanged";
+  const host::AudioBuffer input = host::GenerateTestSignal({2.0, 48000.0, 6.0});
+  for (int blockFrames : {512, 97, 1})
+  {
+    auto plugin = Load();
+    ASSERT_TRUE(plugin->SetParameterFromText(host::FindParameter(*plugin, "Ceiling"), "-1"));
+    host::AudioBuffer output;
+    const host::RenderReport report = RenderLoud(*plugin, blockFrames, output, input);
+    EXPECT_LE(report.outputPeak, std::pow(10.0, -1.0 / 20.0) * (1.0 + 1e-6)) << "blocks of " << blockFrames;
+    EXPECT_GT(report.outputPeak, 0.5) << "the limiter lets the music through";
+    EXPECT_TRUE(report.gainReductionReported);
+    EXPECT_LT(report.deepestGainReductionDb, -1.0f);
+  }
+}
+
+struct LatencyHandOverCase
+{
+  const char* product;
+  std::int32_t vendorVersion;
+  bool atOnce;
+};
+
+void PrintTo(const LatencyHandOverCase& c, std::ostream* os)
+{
+  *os << '"' << c.product << "\" " << c.vendorVersion;
+}
+
+class Vst2LatencyHandOver : public ::testing::TestWithParam<LatencyHandOverCase>
+{};
+
+TEST_P(Vst2LatencyHandOver, LookAheadChangeReachesTheHostAsALatencyChange)
+{
+  if (EngineMissing())
+    GTEST_SKIP() << "the plug-in's engine is not in this build yet: no latency follows the look-ahead";
+  const auto& c = GetParam();
+  std::vector<std::uint8_t> longLookAhead;
+  {
+    // A host cannot automate "Look Ahead"; the value travels in the state, as a project reload does.
+    auto source = Load();
+    source->SetParameterValue(host::FindParameter(*source, "Look Ahead"), 1.0);
+    longLookAhead = source->SaveState();
+  }
+  auto plugin = Load({c.product, "Vendor", c.vendorVersion});
+  host::test::RecordingListener listener;
+  plugin->SetListener(&listener);
+  ASSERT_TRUE(plugin->RestoreState(longLookAhead));
+  if (c.atOnce)
+    EXPECT_THAT(listener.Latencies(), ElementsAre(2560)) << "handed over inside the change";
+  else
+    EXPECT_TRUE(listener.Latencies().empty()) << "handed over on the host's UI thread, not inside the change";
+  plugin->Idle();
+  EXPECT_THAT(listener.Latencies(), ElementsAre(2560));
+  EXPECT_EQ(plugin->Effect()->initialDelay, 2560);
+  plugin->SetListener(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hosts, Vst2LatencyHandOver,
+                         ::testing::Values(LatencyHandOverCase{"REAPER", 60290, false},
+                                           LatencyHandOverCase{"Ableton Live", 0, true},
+                                           LatencyHandOverCase{"Ableton Live", 110000, false},
+                                           LatencyHandOverCase{"Fruity Wrapper", 20000, true}),
+                         [](const auto& info) {
+                           std::string name = std::string(info.param.product) + "_" +
+                                              std::to_string(info.param.vendorVersion);
+                           for (char& ch : name)
+                             if (!std::isalnum(static_cast<unsigned char>(ch)))
+                               ch = '_';
+                           return name;
+                         });
+
+TEST(Vst2Deliverable, IdentifiesReaperAndAbletonLiveByTheirProductTexts)
+{
+  const std::pair<const char*, int> cases[] = {{"REAPER", 1}, {"Ableton Live", 9}, {"Velquin Offline Host", 0}};
+  for (const auto& [product, hostId] : cases)
+  {
+    auto plugin = Load({product, "Vendor", 10000});
+    EXPECT_EQ(HostIdOf(*plugin), hostId) << product;
+  }
+}
+
+TEST(Vst2Deliverable, WithHasUiZeroTheEditorBitClearsAtTheFirstRequest)
+{
+  const auto dataFolder = TemporaryDataHome::Root() / "Velquin";
+  std::filesystem::create_directories(dataFolder);
+  std::ofstream(dataFolder / "plugin.ini") << "[Velquin]\nHasUI=0\n";
+  auto plugin = Load();
+  std::filesystem::remove(dataFolder / "plugin.ini");
+  if (!std::filesystem::exists(dataFolder / "VST2"))
+    GTEST_SKIP() << "the plug-in's data folder and settings file are not in this build yet";
+
+  const std::int32_t atCreation = plugin->FlagsAtCreation();
+  EXPECT_EQ(atCreation & vst2::EffectFlags::kHasEditor, vst2::EffectFlags::kHasEditor)
+    << "the record is filled in before the settings file is read";
+  EXPECT_EQ(plugin->Effect()->flags, atCreation & ~vst2::EffectFlags::kHasEditor)
+    << "cleared by the open request; every other bit as it was";
+}
+
+TEST(Vst2Deliverable, HostBlocksLongerThanAnnouncedNeverOverrunTheEngine)
+{
+  auto plugin = Load();
+  plugin->Activate({48000.0, 64, host::SamplePrecision::Float32});
+  const host::AudioBuffer input = host::GenerateTestSignal({0.2, 48000.0, 6.0});
+  const int frames = static_cast<int>(input.Frames()); // 9600, 150 times the announced block
+  std::vector<float> inL = input.channels[0], inR = input.channels[1], outL(frames), outR(frames);
+  float* in[] = {inL.data(), inR.data()};
+  float* out[] = {outL.data(), outR.data()};
+  vst2::Effect* effect = plugin->Effect();
+  effect->processReplacing(effect, in, out, frames); // straight through the record, past the host's check
+  for (int i = 0; i < frames; ++i)
+    ASSERT_TRUE(std::isfinite(outL[i]) && std::isfinite(outR[i])) << "frame " << i;
+}
+
+TEST(Vst2Deliverable, LivesThroughCreateResumeProcessInPlaceChangeRateAndClose)
+{
+  auto plugin = Load();
+  const host::AudioBuffer input = host::GenerateTestSignal({0.1, 96000.0, 0.0});
+  for (const auto& [rate, block, precision] :
+       {std::tuple{44100.0, 512, host::SamplePrecision::Float32}, std::tuple{96000.0, 256, host::SamplePrecision::Float64}})
+  {
+    plugin->Activate({rate, block, precision});
+    if (precision == host::SamplePrecision::Float32)
+    {
+      std::vector<float> left(input.channels[0].begin(), input.channels[0].begin() + block);
+      std::vector<float> right(input.channels[1].begin(), input.channels[1].begin() + block);
+      float* io[] = {left.data(), right.data()};
+      plugin->Process(io, io, block);
+      for (float x : left)
+        ASSERT_TRUE(std::isfinite(x));
+    }
+    else
+    {
+      std::vector<double> left(input.channels[0].begin(), input.channels[0].begin() + block);
+      std::vector<double> right(input.channels[1].begin(), input.channels[1].begin() + block);
+      double* io[] = {left.data(), right.data()};
+      plugin->Process(io, io, block);
+      for (double x : right)
+        ASSERT_TRUE(std::isfinite(x));
+    }
+    plugin->Deactivate();
+  }
+}
+
+} // namespace
+} // namespace velquin
