@@ -639,6 +639,73 @@ TEST_F(Vst3BundleTest, LatencyChangeIsReportedThroughTheRestartCall)
   instance.Stop();
 }
 
+TEST_F(Vst3BundleTest, LookAheadChangeFromTheEditorReachesTheHostAtTheIdleTick)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  ASSERT_EQ(instance.processor->getLatencySamples(), 512u);
+  instance.handler.restarts.clear();
+
+  // Short to long look-ahead at 1x: 512 to 2560 samples; REAPER hears of it at the idle tick.
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  EXPECT_TRUE(instance.handler.restarts.empty());
+  instance.Wrapper().OnIdleTick();
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, StudioOneHearsOfALookAheadChangeAtOnce)
+{
+  HostApplication studioOne{u"PreSonus Studio One"};
+  Instance instance(&studioOne);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  instance.handler.restarts.clear();
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, StateWithTheLongLookAheadChangesTheLatencyReported)
+{
+  std::vector<uint8_t> state;
+  {
+    Instance source(&reaper);
+    ASSERT_TRUE(source.Ready());
+    source.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+    state = source.SaveState();
+  }
+  Instance restored(&reaper);
+  ASSERT_TRUE(restored.Ready());
+  restored.Start(48000.0, 512);
+  restored.handler.restarts.clear();
+  MemoryStream stream(state);
+  ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+  restored.Wrapper().OnIdleTick();
+  ASSERT_EQ(restored.handler.restarts.size(), 1u);
+  EXPECT_EQ(restored.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(restored.processor->getLatencySamples(), 2560u);
+  restored.Stop();
+}
+
+TEST_F(Vst3BundleTest, UnidentifiedHostHearsOfNoLatencyChange)
+{
+  Instance instance(&bareContext);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  instance.handler.restarts.clear();
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  instance.Wrapper().OnIdleTick();
+  EXPECT_TRUE(instance.handler.restarts.empty());
+  EXPECT_EQ(instance.processor->getLatencySamples(), 512u);
+  instance.Stop();
+}
+
 TEST_F(Vst3BundleTest, LifecycleFromCreationToDestructionWithInPlaceProcessing)
 {
   Instance instance(&reaper);
