@@ -531,6 +531,52 @@ TEST_F(Vst3BundleTest, StateRoundTripRestoresParametersAndBypass)
   }
 }
 
+TEST_F(Vst3BundleTest, BypassValueIsFoundAfterStateChunksOfOddAndEvenLength)
+{
+  // Gain values of one and of two digits before the point make parameter texts of both
+  // parities, so the chunk sometimes carries a padding byte and sometimes not.
+  bool sawOdd = false;
+  bool sawEven = false;
+  for (double gainNormalized : {0.1, 0.3, 0.5, 0.7, 0.9, 1.0})
+  {
+    for (bool bypassed : {false, true})
+    {
+      SCOPED_TRACE(testing::Message() << "gain " << gainNormalized << (bypassed ? ", bypassed" : ""));
+      std::vector<uint8_t> state;
+      {
+        Instance source(&reaper);
+        ASSERT_TRUE(source.Ready());
+        source.Start();
+        ParameterChanges changes;
+        changes.Add(kGainId, 0, gainNormalized);
+        changes.Add(kBypassId, 0, bypassed ? 1.0 : 0.0);
+        source.Deliver(changes);
+        state = source.SaveState();
+        source.Stop();
+      }
+      ASSERT_GE(state.size(), 12u);
+      ASSERT_EQ(std::memcmp(state.data(), "RIFF", 4), 0);
+      // Outer size from offset 8, padded to even: the chunk ends there and the bypass follows.
+      uint32_t outerSize = 0;
+      std::memcpy(&outerSize, state.data() + 4, 4);
+      int32_t textLength = 0;
+      std::memcpy(&textLength, state.data() + 28, 4);
+      (textLength % 2 ? sawOdd : sawEven) = true;
+      ASSERT_EQ(state.size(), 8u + outerSize + (outerSize % 2) + 4u);
+      EXPECT_EQ(LastWord(state), bypassed ? 1 : 0);
+
+      Instance restored(&reaper);
+      ASSERT_TRUE(restored.Ready());
+      MemoryStream stream(state);
+      ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+      EXPECT_EQ(restored.Wrapper().GetPlug().GetBypassed(), bypassed);
+      EXPECT_NEAR(restored.controller->getParamNormalized(kGainId), gainNormalized, 1e-3);
+    }
+  }
+  EXPECT_TRUE(sawOdd);
+  EXPECT_TRUE(sawEven);
+}
+
 TEST_F(Vst3BundleTest, StateWithoutItsBypassValueIsRefused)
 {
   Instance source(&reaper);
