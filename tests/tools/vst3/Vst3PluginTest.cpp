@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,14 @@ namespace {
 class Vst3HostTest : public ::testing::Test
 {
 protected:
+  // The module stays loaded for the whole test process, as in hosts: libraries it brings in
+  // keep their one-time allocations reachable instead of unloading with every instance.
+  static void SetUpTestSuite()
+  {
+    const std::string module = std::string(VELQUIN_VST3_BUNDLE) + "/Contents/x86_64-linux/Velquin.so";
+    ASSERT_NE(dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr) << dlerror();
+  }
+
   void SetUp() override
   {
     const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-host-xdg";
