@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/core/HostId.h"
@@ -219,4 +221,45 @@ TEST(VelquinHostId, AProductTextLongerThanTheWorkBufferIsCutNotOverrun)
   const std::string longText = std::string(250, 'a') + "reaper" + std::string(4000, 'b');
   EXPECT_EQ(FindHostId(longText.c_str()), 0); // "reaper" straddles byte 255
   EXPECT_EQ(FindHostId((std::string(249, 'a') + "reaper" + std::string(4000, 'b')).c_str()), 1);
+}
+
+TEST(VelquinParamChange, PresetFilesSaveUnderTheNameOfTheirPathAndLoadBack)
+{
+  Engine engine(kFrameworkRate);
+  const std::string folder = std::getenv("XDG_DATA_HOME");
+  const std::string path = folder + "/Loud.Master.qvs";
+  engine.Set(kGain, 7.0);
+  engine.plug.SavePresetToPath(path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  engine.Set(kGain, 0.0);
+  engine.plug.LoadPresetFromPath(path);
+  EXPECT_EQ(engine.plug.GetParam(kGain)->Value(), 7.0);
+  EXPECT_STREQ(engine.plug.GetPresetName(0), "Loud.Master");
+  std::filesystem::remove(path);
+}
+
+TEST(VelquinParamChange, SaveAsDefaultAndRescanNeedTheOpenEditor)
+{
+  Engine engine(kFrameworkRate);
+  const std::string defaultPreset = engine.plug.FormatFolder + "/default.qvs";
+  std::filesystem::remove(defaultPreset);
+  engine.Command(kCmdSaveAsDefault);
+  EXPECT_FALSE(std::filesystem::exists(defaultPreset));
+
+  std::filesystem::remove(engine.plug.DataFolder + "/Mine.qvs");
+  engine.plug.SavePresetToPath(engine.plug.DataFolder + "/Mine.qvs");
+  engine.Command(kCmdRescanUserPresets);
+  EXPECT_TRUE(engine.plug.GetPresetLists().mUser.empty());
+
+  engine.plug.SetUI(FakeGraphics(), nullptr);
+  engine.Command(kCmdSaveAsDefault);
+  EXPECT_TRUE(std::filesystem::exists(defaultPreset));
+  engine.Command(kCmdRescanUserPresets);
+  ASSERT_EQ(engine.plug.GetPresetLists().mUser.size(), 1u);
+  EXPECT_STREQ(engine.plug.GetPresetLists().mUser[0]->mName, "Mine");
+  engine.plug.SetUI(nullptr, nullptr);
+  // Later instances of this run would start from this default preset.
+  std::filesystem::remove(defaultPreset);
+  std::filesystem::remove(engine.plug.DataFolder + "/Mine.qvs");
 }
