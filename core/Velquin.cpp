@@ -37,6 +37,8 @@ Velquin::Velquin(const InstanceInfo& info)
     _LoadPresetXML(*this, FormatFolder + "/default.qvs", presetName, true, false);
   }
   mGuiScale = GetParam(kGuiScale)->Value();
+
+  InstallGraphicsFunctions();
 }
 
 Velquin::~Velquin() = default;

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "core/ExtPDCHandler.h"
@@ -20,8 +21,11 @@
 #include "presets/IXMLParameters.h"
 #include "presets/IXMLPreset.h"
 #include "presets/PresetLists.h"
+#include "ui/NeedleScale.h"
 
 namespace velquin {
+
+class IGraphics;
 
 // Oversampling factor of an "OS Mode" index: 2^index for 0 to 8, else 1.
 int OversamplingFactorOfOsMode(int osMode);
@@ -61,6 +65,7 @@ public:
   void RescanUserPresets();
   PresetLists& GetPresetLists() { return mPresetLists; }
   const PresetLists& GetPresetLists() const { return mPresetLists; }
+
   // Parameter changes and editor commands (VelquinParamChange.cpp). Any thread the framework
   // calls from; engine re-initialisation takes the DSP lock.
   void OnParamChange(int paramIdx, int source, int sampleOffset) override;
@@ -93,6 +98,25 @@ public:
   // Idle tick (VelquinIdle.cpp), UI thread.
   void OnIdle() override;
 
+  // The editor (ui/). Layout, idle work and meter display run on the UI thread.
+  void InstallGraphicsFunctions();
+  void LayoutEditor(IGraphics* ui);
+  // Brings tooltips, VU labels and the Ceiling knob's tooltip in line with the parameters. From
+  // any other thread than the editor's it only flags the work for the next idle tick.
+  void RefreshEditor();
+  void UpdateMeterDisplay();
+  void SetControlValueIfChanged(int controlIdx, double value);
+  void OnUIOpen() override;
+  void OnUIClose() override;
+  NeedleScale& GetNeedleScale() { return mNeedleScale; }
+  // Control indices the layout stored: level needles, peak needles, readouts, VU labels, Ceiling.
+  struct EditorIndices
+  {
+    int levelNeedleL, levelNeedleR, peakNeedleL, peakNeedleR, dbTextL, dbTextR, vuLabelL, vuLabelR, ceilingKnob;
+  };
+  EditorIndices GetEditorIndices() const;
+  bool IsLayoutDone() const { return mLayoutDone; }
+
   // What the engine publishes to the editor and the host, read without the lock.
   int GetComputedLatency() const { return mComputedLatency.load(); }
   int GetRequestedLatency() const { return mRequestedLatency.load(); }
@@ -114,6 +138,13 @@ public:
   int GetMeterTickLength() const { return mTickLength; }
 
 private:
+  // The editor's share of the idle tick, once the editor is open.
+  void OnIdleEditor();
+  void RefreshEditorNow();
+  // Commands 20, 21 and 26 read the open editor: the preset menu's chosen file, the draw scale.
+  std::string ChosenPresetPath() const;
+  double EditorDrawScale() const;
+
   void ApplyParameter(int paramIdx, double value);
   void RunCommand(int command);
   // The latency step that ends every accepted parameter change or command.
@@ -182,6 +213,12 @@ protected:
   int mVuLabelR = -1;
   int mCeilingKnob = -1;
   bool mLayoutDone = false;
+  // dB-to-needle map for the meter display; filled by the first layout.
+  NeedleScale mNeedleScale;
+  // The thread that lays out the editor (the UI thread), and editor refresh work that arrived
+  // on another thread and waits for the idle tick.
+  Relaxed<std::thread::id> mEditorThread{};
+  Relaxed<bool> mEditorRefreshPending{false};
 
   // Parameters the host does not see ("Fixed GUI Scale"), owned here.
   std::vector<std::unique_ptr<IParam>> mExtraParams;

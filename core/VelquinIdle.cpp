@@ -14,7 +14,8 @@ void Velquin::OnIdle()
 
   if (!mUIOpen.load())
     return;
-  // The editor's deferred work (resize, About text, version check, meter display) follows here.
+  // Resize, About text, version check, meter display (ui/VelquinEditorIdle.cpp).
+  OnIdleEditor();
 }
 
 } // namespace velquin

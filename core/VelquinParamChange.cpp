@@ -76,8 +76,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       if (intValue != mTooltips.load())
       {
         mTooltips = intValue;
-        // The open editor's tooltip window follows mTooltips > 0; that switch lives with the
-        // editor (ShowEditorTooltips), which reads the mirror when it opens.
+        RefreshEditor(); // the open editor's tooltips follow mTooltips > 0
       }
       break;
     case kOsMode:
@@ -125,7 +124,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       break;
     case kMeterMode:
       mMeterMode = intValue;
-      // RefreshEditor() joins here with the editor; it does nothing without a laid-out editor.
+      RefreshEditor();
       break;
     case kLimitMode:
       mLimitMode = intValue; // read per sample by the engine
@@ -135,7 +134,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       break;
     case koutputmode:
       mCeilingMode = intValue;
-      // RefreshEditor() joins here with the editor.
+      RefreshEditor();
       UpdateDspCoefficients();
       break;
     default:
@@ -158,11 +157,12 @@ void Velquin::RunCommand(int command)
         mUpdateCheckPending = true;
       break;
     case kCmdLoadPreset:
-      // The chosen path is held by the preset menu (tag 3); the editor passes it on:
-      // if (editorOpen) LoadPresetFromPath(<preset menu's chosen path>);
+      if (editorOpen)
+        LoadPresetFromPath(ChosenPresetPath());
       break;
     case kCmdSavePreset:
-      // if (editorOpen) SavePresetToPath(<preset menu's chosen path>);
+      if (editorOpen)
+        SavePresetToPath(ChosenPresetPath());
       break;
     case kCmdSaveAsDefault:
       if (editorOpen)
@@ -173,7 +173,8 @@ void Velquin::RunCommand(int command)
         RescanUserPresets();
       break;
     case kCmdStoreGuiScale:
-      // The editor's draw scale comes with the editor: if (editorOpen) StoreGuiScale(<draw scale>);
+      if (editorOpen)
+        StoreGuiScale(EditorDrawScale());
       break;
     case kCmdResetGuiScale:
       ResizeGuiTo(1.0);
@@ -291,17 +292,17 @@ void Velquin::LoadPresetFromPath(const std::string& path)
 {
   if (path.empty())
     return;
-  // The loader restores the slot, and the restore's reset pass brings mirrors and engine along.
-  std::string name;
-  _LoadPresetXML(*this, path, name, false, false);
+  // The loader restores the slot, and the restore reports every parameter, so mirrors and
+  // engine follow before this returns. A rejected file changes nothing it had not set.
+  std::string presetName;
+  _LoadPresetXML(*this, path, presetName, false, false);
 }
 
 void Velquin::SavePresetToPath(const std::string& path)
 {
   if (path.empty())
     return;
-  const std::string name = PresetNameFromPath(path);
-  SavePresetXML(*this, path, name);
+  SavePresetXML(*this, path, PresetNameFromPath(path));
 }
 
 void Velquin::SaveDefaultPreset()

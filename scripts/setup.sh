@@ -7,7 +7,7 @@ packages=(
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
   libtinyxml-dev libsoxr-dev libstb-dev libsndfile1-dev
-  libx11-dev libxext-dev libxcursor-dev
+  libx11-dev libxext-dev libxcursor-dev libxtst-dev
   juce-modules-source-data fst-dev
   fonts-roboto fonts-dejavu-core
   xvfb x11-apps x11-utils netpbm

@@ -2,6 +2,7 @@
 
 #include "framework/core/IEditorDelegate.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/MakeGraphics.h"
 
 #include <memory>
 
@@ -13,7 +14,11 @@ IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow)
     return open;
   if (!delegate.HasUI() || !delegate.mMakeGraphicsFunc)
     return nullptr;
-  std::unique_ptr<IGraphics> graphics(delegate.mMakeGraphicsFunc());
+  std::unique_ptr<IGraphics> graphics;
+  {
+    const ScopedEditorParentWindow opening(parentWindow);
+    graphics.reset(delegate.mMakeGraphicsFunc());
+  }
   if (!graphics)
     return nullptr;
   // Values the plug-in sends from here on (also during the layout) reach the new controls.
@@ -36,6 +41,37 @@ void CloseEditor(IGEditorDelegate& delegate)
   graphics->CloseWindow();
   delete graphics;
   delegate.OnUIClose();
+}
+
+void ProcessEditorEvents(IGEditorDelegate& delegate)
+{
+  if (IGraphics* graphics = delegate.GetUI())
+    graphics->ProcessPlatformEvents();
+}
+
+int EditorEventFd(const IGEditorDelegate& delegate)
+{
+  const IGraphics* graphics = delegate.GetUI();
+  return graphics ? graphics->PlatformEventFd() : -1;
+}
+
+bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height)
+{
+  if (const IGraphics* open = delegate.GetUI())
+  {
+    width = open->WindowWidth();
+    height = open->WindowHeight();
+    return true;
+  }
+  if (!delegate.HasUI() || !delegate.mMakeGraphicsFunc)
+    return false;
+  // Making a context opens no window: it is the cheapest way to learn the factory's scale.
+  const std::unique_ptr<IGraphics> probe(delegate.mMakeGraphicsFunc());
+  if (!probe)
+    return false;
+  width = probe->WindowWidth();
+  height = probe->WindowHeight();
+  return true;
 }
 
 } // namespace velquin

@@ -9,11 +9,26 @@ class IGraphics;
 // factory makes the context, the window and drawing context are created, the layout function
 // fills it and then the plug-in's OnUIOpen runs. Returns the open context (the same one when
 // already open), or nullptr when the plug-in has no editor. The delegate's context owns the
-// controls until CloseEditor.
+// controls until CloseEditor. parentWindow is the host's window (an X11 window id); without
+// one the editor draws into memory only.
 IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow);
 
 // Closes the editor: the context and all its controls are destroyed, then OnUIClose runs.
 // Nothing happens when no editor is open. Format wrappers call it before the plug-in is deleted.
 void CloseEditor(IGEditorDelegate& delegate);
+
+// The open editor's window work: events of the window system and the redraw of what is dirty
+// (at most at the editor's frame rate). Format wrappers call it from the host's idle calls or
+// their run-loop timer, on the UI thread. Nothing happens without an open editor.
+void ProcessEditorEvents(IGEditorDelegate& delegate);
+
+// The open editor's connection to the window system, for a host run loop to watch; -1 when
+// there is none.
+int EditorEventFd(const IGEditorDelegate& delegate);
+
+// The editor window's size in pixels: the open editor's, or else the size that the plug-in's
+// factory gives a new one (its size in points times its initial draw scale). False when the
+// plug-in has no editor.
+bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height);
 
 } // namespace velquin

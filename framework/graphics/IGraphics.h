@@ -58,6 +58,12 @@ public:
   virtual bool OpenWindow(void* parent) = 0;
   virtual void CloseWindow() = 0;
   bool DrawingContextReady() const { return mDrawingContextReady; }
+  // A windowed back end's connection to the window system, for hosts that watch it in their run
+  // loop: -1 when there is none.
+  virtual int PlatformEventFd() const { return -1; }
+  // Handles what the window system sent (pointer, keys, exposure) and redraws what is dirty,
+  // at most at the frame rate. Called on the UI thread by the format's idle or timer calls.
+  virtual void ProcessPlatformEvents() {}
   int FPS() const { return mFPS; }
 
   // --- Resources ---
@@ -229,6 +235,8 @@ protected:
   virtual void PlatformShowMessageBox(const std::string& text, const std::string& caption) = 0;
 
   void SetDrawingContextReady(bool ready);
+  // The registered fonts, for back ends that draw windows of their own (menus, message boxes).
+  FontStore& GetFontStore() { return mFonts; }
 
 private:
   struct DrawTarget;

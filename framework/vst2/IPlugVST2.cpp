@@ -271,6 +271,7 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
   case EffectOpcode::EditIdle:
   case EffectOpcode::Idle:
     RunIdleTickIfDue();
+    ServiceEditorWindow();
     return 1;
 
   case EffectOpcode::GetChunk:
@@ -596,12 +597,8 @@ std::intptr_t IPlugVST2::GetEditorRect(vst2::EditorRect** rect)
   int width = mPlug->GetEditorWidth();
   int height = mPlug->GetEditorHeight();
 #if VELQUIN_VST2_WITH_EDITOR
-  // An open editor knows its window size in pixels, scale included.
-  if (const IGraphics* graphics = mPlug->GetUI())
-  {
-    width = graphics->WindowWidth();
-    height = graphics->WindowHeight();
-  }
+  // In pixels, draw scale included; hosts ask before opening, to size the window they give us.
+  GetEditorWindowSize(*mPlug, width, height);
 #endif
   mEditorRect = {};
   mEditorRect.right = static_cast<std::int16_t>(std::clamp(width, 0, 32767));
@@ -613,9 +610,20 @@ std::intptr_t IPlugVST2::GetEditorRect(vst2::EditorRect** rect)
 std::intptr_t IPlugVST2::OpenEditorWindow(void* parentWindow)
 {
 #if VELQUIN_VST2_WITH_EDITOR
-  return OpenEditor(*mPlug, parentWindow) ? 1 : 0;
+  if (!OpenEditor(*mPlug, parentWindow))
+    return 0;
+  ServiceEditorWindow(); // the first picture, before the host's next idle call
+  return 1;
 #else
   return 0; // a deliverable built without the drawn editor
+#endif
+}
+
+void IPlugVST2::ServiceEditorWindow()
+{
+#if VELQUIN_VST2_WITH_EDITOR
+  // The host's idle calls are the editor window's only UI-thread time in this format.
+  ProcessEditorEvents(*mPlug);
 #endif
 }
 

@@ -82,6 +82,7 @@ private:
   std::intptr_t GetEditorRect(vst2::EditorRect** rect);
   std::intptr_t OpenEditorWindow(void* parentWindow);
   void CloseEditorWindow();
+  void ServiceEditorWindow();
   std::intptr_t TailSamples() const;
 
   template <typename Sample>

@@ -1,6 +1,7 @@
 #include "tools/host/HostedPlugin.h"
 
 #include "tools/host/Vst2Plugin.h"
+#include "tools/host/Vst3Plugin.h"
 
 #include <algorithm>
 #include <cctype>
@@ -28,7 +29,7 @@ std::unique_ptr<HostedPlugin> LoadPlugin(const std::string& path, const HostIden
   while (trimmed.size() > 1 && trimmed.back() == '/')
     trimmed.pop_back();
   if (EndsWith(trimmed, ".vst3"))
-    throw HostError(path + ": this host loads VST2 plug-ins only so far");
+    return std::make_unique<Vst3Plugin>(trimmed, identity);
   return std::make_unique<Vst2Plugin>(path, identity);
 }
 

@@ -123,6 +123,16 @@ public:
 
   // The listener must outlive the plug-in or be replaced by nullptr first.
   virtual void SetListener(HostListener* listener) = 0;
+
+  // The plug-in's editor, embedded in a host window (an X11 window id), on the thread that
+  // loaded the plug-in. Sizes are pixels. A plug-in without an editor answers false.
+  virtual bool EditorSize(int& width, int& height) { return false; }
+  virtual bool OpenEditor(void* parentWindow) { return false; }
+  virtual void CloseEditor() {}
+  virtual bool EditorOpen() const { return false; }
+  // The open editor's share of the host's UI time (its window's events, its redraw, its timers);
+  // call it regularly, every 10 ms or so.
+  virtual void EditorIdle() {}
 };
 
 // Loads the plug-in at path, choosing the loader by what the path is. Throws HostError.

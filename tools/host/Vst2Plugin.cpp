@@ -92,6 +92,7 @@ void Vst2Plugin::Close() noexcept
 {
   if (mEffect)
   {
+    CloseEditor();
     if (mActive)
     {
       Dispatch(EffectOpcode::StopProcess);
@@ -257,6 +258,41 @@ void Vst2Plugin::Idle()
   // As hosts do: only plug-ins that asked get idle requests.
   if (mWantsIdle.load())
     Dispatch(EffectOpcode::Idle);
+}
+
+bool Vst2Plugin::EditorSize(int& width, int& height)
+{
+  if (!mEffect || !(mEffect->flags & vst2::EffectFlags::kHasEditor))
+    return false;
+  vst2::EditorRect* rect = nullptr;
+  if (!Dispatch(EffectOpcode::EditGetRect, 0, 0, &rect) || !rect)
+    return false;
+  width = rect->right - rect->left;
+  height = rect->bottom - rect->top;
+  return width > 0 && height > 0;
+}
+
+bool Vst2Plugin::OpenEditor(void* parentWindow)
+{
+  if (!mEffect || mEditorOpen || !(mEffect->flags & vst2::EffectFlags::kHasEditor))
+    return false;
+  mEditorOpen = Dispatch(EffectOpcode::EditOpen, 0, 0, parentWindow) != 0;
+  return mEditorOpen;
+}
+
+void Vst2Plugin::CloseEditor()
+{
+  if (!mEffect || !mEditorOpen)
+    return;
+  Dispatch(EffectOpcode::EditClose);
+  mEditorOpen = false;
+}
+
+void Vst2Plugin::EditorIdle()
+{
+  if (mEffect && mEditorOpen)
+    Dispatch(EffectOpcode::EditIdle);
+  Idle();
 }
 
 bool Vst2Plugin::SupportsGainReductionReport()

@@ -54,6 +54,12 @@ public:
 
   void SetListener(HostListener* listener) override { mListener.store(listener); }
 
+  bool EditorSize(int& width, int& height) override;
+  bool OpenEditor(void* parentWindow) override;
+  void CloseEditor() override;
+  bool EditorOpen() const override { return mEditorOpen; }
+  void EditorIdle() override;
+
   // Raw access for tests and diagnostics.
   vst2::Effect* Effect() const { return mEffect; }
   std::intptr_t Dispatch(vst2::EffectOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0,
@@ -79,6 +85,7 @@ private:
   std::int32_t mFlagsAtCreation = 0;
   bool mOpened = false;
   bool mActive = false;
+  bool mEditorOpen = false;
   ProcessSetup mSetup;
   std::atomic<int> mLatencySamples{0};
   std::atomic<bool> mInProcess{false};

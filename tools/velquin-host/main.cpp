@@ -1,6 +1,7 @@
 // velquin-host: loads a plug-in through its real entry point and drives it as a DAW would,
 // without a DAW. See Usage() for the commands.
 
+#include "tools/host/EditorWindow.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/OfflineRenderer.h"
 #include "tools/host/TestSignal.h"
@@ -37,7 +38,10 @@ const char* const kUsage =
   "  --save-state FILE         save the plug-in's state as a program file (.fxp) at the end\n"
   "  --rate HZ                 sample rate for list (render uses the file's), default 48000\n"
   "  --block N                 largest block in frames, default 512\n"
-  "  --precision 32|64         sample precision of processing, default 32\n";
+  "  --precision 32|64         sample precision of processing, default 32\n"
+  "  --gui                     then show the plug-in's editor in a window until it is closed\n"
+  "                            (before --save-state is written, so edits made there are kept)\n"
+  "  --gui-seconds S           close the editor window by itself after S seconds\n";
 
 // A mistake in the command line itself: worth showing the usage text for.
 class UsageError : public HostError
@@ -65,6 +69,8 @@ struct Options
   int blockFrames = 512;
   SamplePrecision precision = SamplePrecision::Float32;
   TestSignalSettings signal;
+  bool gui = false;
+  double guiSeconds = 0.0;
 };
 
 int ParseInt(const std::string& text, const char* what)
@@ -129,6 +135,15 @@ Options ParseCommandLine(int argc, char** argv)
       if (bits != "32" && bits != "64")
         throw UsageError("--precision is 32 or 64");
       options.precision = bits == "64" ? SamplePrecision::Float64 : SamplePrecision::Float32;
+    }
+    else if (arg == "--gui")
+      options.gui = true;
+    else if (arg == "--gui-seconds")
+    {
+      options.gui = true;
+      options.guiSeconds = ParseDouble(next(), "--gui-seconds");
+      if (!(options.guiSeconds > 0.0))
+        throw UsageError("--gui-seconds must be positive");
     }
     else if (arg == "--seconds")
       options.signal.seconds = ParseDouble(next(), "--seconds");
@@ -199,6 +214,13 @@ std::unique_ptr<HostedPlugin> OpenConfigured(const Options& options)
 
 void FinishState(HostedPlugin& plugin, const Options& options)
 {
+  if (options.gui)
+  {
+    std::printf("editor: open (close its window to go on)\n");
+    std::fflush(stdout);
+    RunEditorWindow(plugin, "velquin-host: " + plugin.Describe().effectName, options.guiSeconds);
+    std::printf("editor: closed\n");
+  }
   if (!options.saveState.empty())
   {
     WriteFileBytes(options.saveState, plugin.SaveStateFile());

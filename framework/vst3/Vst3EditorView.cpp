@@ -1,0 +1,324 @@
+#include "framework/vst3/Vst3EditorView.h"
+
+#include "framework/graphics/EditorLifecycle.h"
+#include "framework/graphics/IGraphics.h"
+#include "framework/vst3/IPlugVST3.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <utility>
+
+namespace velquin {
+
+using namespace Steinberg;
+
+namespace {
+
+bool IidIs(const TUID iid, const FUID& known)
+{
+  return FUnknownPrivate::iidEqual(iid, known.toTUID());
+}
+
+} // namespace
+
+namespace vst3detail {
+
+// A timer or descriptor callback registered with the host's run loop. The host holds its own
+// reference; the view detaches it before it goes away, so a late call does nothing.
+class RunLoopCallback final : public Linux::ITimerHandler, public Linux::IEventHandler
+{
+public:
+  explicit RunLoopCallback(std::function<void()> callback) : mCallback(std::move(callback)) {}
+
+  void Detach() { mCallback = nullptr; }
+
+  void PLUGIN_API onTimer() override { Run(); }
+  void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { Run(); }
+
+  tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override
+  {
+    if (!obj)
+      return kInvalidArgument;
+    if (IidIs(iid, FUnknown::iid) || IidIs(iid, Linux::ITimerHandler::iid))
+      *obj = static_cast<Linux::ITimerHandler*>(this);
+    else if (IidIs(iid, Linux::IEventHandler::iid))
+      *obj = static_cast<Linux::IEventHandler*>(this);
+    else
+    {
+      *obj = nullptr;
+      return kNoInterface;
+    }
+    addRef();
+    return kResultOk;
+  }
+
+  uint32 PLUGIN_API addRef() override { return static_cast<uint32>(mRefCount.fetch_add(1) + 1); }
+
+  uint32 PLUGIN_API release() override
+  {
+    const int32 count = mRefCount.fetch_sub(1) - 1;
+    if (count == 0)
+      delete this;
+    return static_cast<uint32>(count);
+  }
+
+private:
+  void Run()
+  {
+    if (mCallback)
+    {
+      // The callback may detach us (the view closing from inside it): keep it alive meanwhile.
+      const std::function<void()> callback = mCallback;
+      callback();
+    }
+  }
+
+  std::atomic<int32> mRefCount{1};
+  std::function<void()> mCallback;
+};
+
+} // namespace vst3detail
+
+using vst3detail::RunLoopCallback;
+
+namespace {
+
+void DropCallback(Linux::IRunLoop* runLoop, RunLoopCallback*& callback, bool isTimer)
+{
+  if (!callback)
+    return;
+  if (runLoop)
+  {
+    if (isTimer)
+      runLoop->unregisterTimer(callback);
+    else
+      runLoop->unregisterEventHandler(callback);
+  }
+  callback->Detach();
+  callback->release();
+  callback = nullptr;
+}
+
+} // namespace
+
+Vst3EditorView::Vst3EditorView(IPlugVST3& owner) : mOwner(owner)
+{
+  mOwner.addRef();
+  mOwner.SetEditorView(this);
+}
+
+Vst3EditorView::~Vst3EditorView()
+{
+  if (mAttached)
+    removed();
+  if (mOwner.GetEditorView() == this)
+    mOwner.SetEditorView(nullptr);
+  mOwner.release();
+}
+
+tresult PLUGIN_API Vst3EditorView::queryInterface(const TUID iid, void** obj)
+{
+  if (!obj)
+    return kInvalidArgument;
+  if (IidIs(iid, FUnknown::iid) || IidIs(iid, IPlugView::iid))
+    *obj = static_cast<IPlugView*>(this);
+  else if (IidIs(iid, IPlugViewContentScaleSupport::iid))
+    *obj = static_cast<IPlugViewContentScaleSupport*>(this);
+  else
+  {
+    *obj = nullptr;
+    return kNoInterface;
+  }
+  addRef();
+  return kResultOk;
+}
+
+uint32 PLUGIN_API Vst3EditorView::addRef()
+{
+  return static_cast<uint32>(mRefCount.fetch_add(1) + 1);
+}
+
+uint32 PLUGIN_API Vst3EditorView::release()
+{
+  const int32 count = mRefCount.fetch_sub(1) - 1;
+  if (count == 0)
+    delete this;
+  return static_cast<uint32>(count);
+}
+
+tresult PLUGIN_API Vst3EditorView::isPlatformTypeSupported(FIDString type)
+{
+  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+}
+
+tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)
+{
+  if (mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue)
+    return kResultFalse;
+  if (!OpenEditor(mOwner.GetPlug(), parent))
+    return kResultFalse;
+  mAttached = true;
+  StartRunLoop();
+  ProcessEditorEvents(mOwner.GetPlug()); // the first picture, before the first timer tick
+  return kResultOk;
+}
+
+tresult PLUGIN_API Vst3EditorView::removed()
+{
+  if (!mAttached)
+    return kResultFalse;
+  StopRunLoop();
+  CloseEditorIfOpen();
+  mAttached = false;
+  return kResultOk;
+}
+
+void Vst3EditorView::CloseEditorIfOpen()
+{
+  CloseEditor(mOwner.GetPlug());
+}
+
+void Vst3EditorView::StartRunLoop()
+{
+  if (!mFrame || mRunLoop)
+    return;
+  Linux::IRunLoop* runLoop = nullptr;
+  if (mFrame->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk || !runLoop)
+    return; // a host without a run loop gives the editor no time: it stays as first drawn
+  mRunLoop = runLoop;
+
+  IGEditorDelegate& plug = mOwner.GetPlug();
+  const IGraphics* graphics = plug.GetUI();
+  const int fps = graphics ? graphics->FPS() : 60;
+  const auto frameMs = static_cast<uint32>(std::max(1, 1000 / std::max(fps, 1)));
+
+  mFrameTimer = new RunLoopCallback([this] { OnFrameTimer(); });
+  if (mRunLoop->registerTimer(mFrameTimer, frameMs) != kResultOk)
+    DropCallback(nullptr, mFrameTimer, true);
+
+  if (!mOwner.HasIdleTimer())
+  {
+    mIdleTimer = new RunLoopCallback([this] { OnIdleTimer(); });
+    if (mRunLoop->registerTimer(mIdleTimer, kIdleTimerMs) != kResultOk)
+      DropCallback(nullptr, mIdleTimer, true);
+  }
+
+  const int fd = EditorEventFd(plug);
+  if (fd >= 0)
+  {
+    mEventHandler = new RunLoopCallback([this] { OnFrameTimer(); });
+    if (mRunLoop->registerEventHandler(mEventHandler, fd) != kResultOk)
+      DropCallback(nullptr, mEventHandler, false);
+  }
+}
+
+void Vst3EditorView::StopRunLoop()
+{
+  DropCallback(mRunLoop, mFrameTimer, true);
+  DropCallback(mRunLoop, mIdleTimer, true);
+  DropCallback(mRunLoop, mEventHandler, false);
+  if (mRunLoop)
+  {
+    mRunLoop->release();
+    mRunLoop = nullptr;
+  }
+}
+
+void Vst3EditorView::OnFrameTimer()
+{
+  ProcessEditorEvents(mOwner.GetPlug());
+}
+
+void Vst3EditorView::OnIdleTimer()
+{
+  // The plug-in object may have got a timer of its own from the host meanwhile: one tick only.
+  if (!mOwner.HasIdleTimer())
+    mOwner.OnIdleTick();
+}
+
+bool Vst3EditorView::RequestResize(int width, int height)
+{
+  if (!mFrame || !mAttached || mInResizeRequest)
+    return false;
+  ViewRect rect(0, 0, width, height);
+  mInResizeRequest = true;
+  const bool agreed = mFrame->resizeView(this, &rect) == kResultTrue;
+  mInResizeRequest = false;
+  return agreed;
+}
+
+tresult PLUGIN_API Vst3EditorView::onWheel(float)
+{
+  return kResultFalse; // the wheel reaches the window directly
+}
+
+tresult PLUGIN_API Vst3EditorView::onKeyDown(char16, int16, int16)
+{
+  return kResultFalse; // the editor uses keys only for its text entry, which takes the focus itself
+}
+
+tresult PLUGIN_API Vst3EditorView::onKeyUp(char16, int16, int16)
+{
+  return kResultFalse;
+}
+
+tresult PLUGIN_API Vst3EditorView::getSize(ViewRect* size)
+{
+  if (!size)
+    return kInvalidArgument;
+  int width = 0, height = 0;
+  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height))
+    return kResultFalse;
+  *size = ViewRect(0, 0, width, height);
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3EditorView::onSize(ViewRect* newSize)
+{
+  // The editor sets its own size (scale) and asks the host to follow; a host's other size
+  // leaves the editor as it is.
+  return newSize ? kResultTrue : kInvalidArgument;
+}
+
+tresult PLUGIN_API Vst3EditorView::onFocus(TBool)
+{
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3EditorView::setFrame(IPlugFrame* frame)
+{
+  mFrame = frame;
+  if (!frame)
+    StopRunLoop();
+  else if (mAttached)
+    StartRunLoop();
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3EditorView::canResize()
+{
+  return kResultFalse; // the corner grip rescales; the host window follows through resizeView
+}
+
+tresult PLUGIN_API Vst3EditorView::checkSizeConstraint(ViewRect* rect)
+{
+  if (!rect)
+    return kInvalidArgument;
+  int width = 0, height = 0;
+  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height))
+    return kResultFalse;
+  *rect = ViewRect(rect->left, rect->top, rect->left + width, rect->top + height);
+  return kResultTrue;
+}
+
+tresult PLUGIN_API Vst3EditorView::setContentScaleFactor(ScaleFactor factor)
+{
+  if (!(factor > 0.f))
+    return kInvalidArgument;
+  // Recorded only: the editor's pixel size is its own draw scale, which the user chooses.
+  mContentScale = factor;
+  return kResultTrue;
+}
+
+} // namespace velquin

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+
+#include <atomic>
+
+namespace velquin {
+
+class IPlugVST3;
+
+namespace vst3detail {
+class RunLoopCallback;
+} // namespace vst3detail
+
+// The plug-in's editor as a VST3 view, for hosts that embed it in an X11 window. While it is
+// attached, the host's run loop (from the plug-in frame) drives it: a frame timer handles the
+// window's events and redraws what is dirty, the X11 connection's descriptor wakes it when
+// events arrive, and a 20 ms timer runs the framework's idle tick unless the plug-in object
+// already has one from the host. The editor asks for another size through the frame.
+class Vst3EditorView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
+{
+public:
+  using tresult = Steinberg::tresult;
+
+  static constexpr Steinberg::uint32 kIdleTimerMs = 20;
+
+  // Holds a reference to the plug-in object for as long as the view exists.
+  explicit Vst3EditorView(IPlugVST3& owner);
+  ~Vst3EditorView();
+  Vst3EditorView(const Vst3EditorView&) = delete;
+  Vst3EditorView& operator=(const Vst3EditorView&) = delete;
+
+  // The editor wants the host window to have this size (pixels); true when the host agreed.
+  bool RequestResize(int width, int height);
+  // The scale factor the host last gave (1 until then).
+  float GetContentScale() const { return mContentScale; }
+
+  // FUnknown.
+  tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
+  Steinberg::uint32 PLUGIN_API addRef() override;
+  Steinberg::uint32 PLUGIN_API release() override;
+
+  // IPlugView.
+  tresult PLUGIN_API isPlatformTypeSupported(Steinberg::FIDString type) override;
+  tresult PLUGIN_API attached(void* parent, Steinberg::FIDString type) override;
+  tresult PLUGIN_API removed() override;
+  tresult PLUGIN_API onWheel(float distance) override;
+  tresult PLUGIN_API onKeyDown(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+  tresult PLUGIN_API onKeyUp(Steinberg::char16 key, Steinberg::int16 keyCode, Steinberg::int16 modifiers) override;
+  tresult PLUGIN_API getSize(Steinberg::ViewRect* size) override;
+  tresult PLUGIN_API onSize(Steinberg::ViewRect* newSize) override;
+  tresult PLUGIN_API onFocus(Steinberg::TBool state) override;
+  tresult PLUGIN_API setFrame(Steinberg::IPlugFrame* frame) override;
+  tresult PLUGIN_API canResize() override;
+  tresult PLUGIN_API checkSizeConstraint(Steinberg::ViewRect* rect) override;
+
+  // IPlugViewContentScaleSupport.
+  tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
+
+private:
+  void StartRunLoop();
+  void StopRunLoop();
+  void OnFrameTimer();
+  void OnIdleTimer();
+  void CloseEditorIfOpen();
+
+  std::atomic<Steinberg::int32> mRefCount{1};
+  IPlugVST3& mOwner;
+  Steinberg::IPlugFrame* mFrame = nullptr; // not owned: the host keeps it alive while set
+  Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
+  vst3detail::RunLoopCallback* mFrameTimer = nullptr;
+  vst3detail::RunLoopCallback* mIdleTimer = nullptr;
+  vst3detail::RunLoopCallback* mEventHandler = nullptr;
+  bool mAttached = false;
+  bool mInResizeRequest = false;
+  float mContentScale = 1.f;
+};
+
+} // namespace velquin

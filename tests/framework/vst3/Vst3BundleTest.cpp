@@ -1,0 +1,740 @@
+// The deliverable as a host meets it: loaded through its module entry, instances made by its
+// factory, driven through the VST3 interfaces only.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "Vst3TestHost.h"
+#include "framework/core/IPlugConstants.h"
+#include "framework/vst3/IPlugVST3.h"
+#include "pluginterfaces/vst/ivstchannelcontextinfo.h"
+#include "pluginterfaces/vst/vstspeaker.h"
+#include "pslextensions/ipslgainreduction.h"
+
+namespace velquin {
+namespace {
+
+using namespace Steinberg;
+using namespace velquin::testhost;
+
+constexpr Vst::ParamID kBypassId = 0x10000;
+// Parameter indices of the plug-in (the VST3 parameter IDs).
+constexpr Vst::ParamID kOsModeId = 2;
+constexpr Vst::ParamID kGainId = 3;
+constexpr Vst::ParamID kLookAheadId = 7;
+constexpr Vst::ParamID kCeilingId = 8;
+constexpr Vst::ParamID kChannelLinkId = 10;
+constexpr int kNumPluginParams = 16;
+
+// Points the plug-in's data folder at the test area, never at the user's.
+void UseTestDataFolder()
+{
+  const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-bundle-xdg";
+  std::filesystem::create_directories(folder);
+  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+}
+
+// One plug-in instance with the three interfaces a host uses.
+struct Instance
+{
+  explicit Instance(FUnknown* context)
+  {
+    component = Bundle::Get().CreateComponent();
+    if (!component)
+      return;
+    processor = Query<Vst::IAudioProcessor>(component);
+    controller = Query<Vst::IEditController>(component);
+    initialized = component->initialize(context) == kResultOk;
+    if (controller)
+      controller->setComponentHandler(&handler);
+  }
+
+  ~Instance()
+  {
+    if (!component)
+      return;
+    if (controller)
+      controller->setComponentHandler(nullptr);
+    component->terminate();
+    if (controller)
+      controller->release();
+    if (processor)
+      processor->release();
+    component->release();
+  }
+
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+
+  bool Ready() const { return component && processor && controller && initialized; }
+
+  // The bundle's component is the framework's wrapper object, built from the same headers: the
+  // test host looks inside it to check what the plug-in made of the host's calls.
+  IPlugVST3& Wrapper() const { return *static_cast<IPlugVST3*>(component); }
+
+  void Setup(double sampleRate, int maxBlock, int32 sampleSize = Vst::kSample32)
+  {
+    Vst::ProcessSetup setup{Vst::kRealtime, sampleSize, maxBlock, sampleRate};
+    ASSERT_EQ(processor->setupProcessing(setup), kResultOk);
+  }
+
+  void Start(double sampleRate = 48000.0, int maxBlock = 512, int32 sampleSize = Vst::kSample32)
+  {
+    Setup(sampleRate, maxBlock, sampleSize);
+    ASSERT_EQ(component->setActive(true), kResultOk);
+    ASSERT_EQ(processor->setProcessing(true), kResultOk);
+  }
+
+  void Stop()
+  {
+    processor->setProcessing(false);
+    component->setActive(false);
+  }
+
+  // One block of silence that carries the given parameter changes.
+  void Deliver(ParameterChanges& changes, int32 sampleSize = Vst::kSample32)
+  {
+    if (sampleSize == Vst::kSample64)
+    {
+      AudioBlock<double> block(2, 64, false);
+      ASSERT_EQ(processor->process(block.Data(&changes)), kResultOk);
+    }
+    else
+    {
+      AudioBlock<float> block(2, 64, false);
+      ASSERT_EQ(processor->process(block.Data(&changes)), kResultOk);
+    }
+  }
+
+  std::vector<uint8_t> SaveState()
+  {
+    MemoryStream stream;
+    EXPECT_EQ(component->getState(&stream), kResultOk);
+    return stream.Bytes();
+  }
+
+  uint32 RefCount()
+  {
+    component->addRef();
+    return component->release();
+  }
+
+  Vst::IComponent* component = nullptr;
+  Vst::IAudioProcessor* processor = nullptr;
+  Vst::IEditController* controller = nullptr;
+  ComponentHandler handler;
+  bool initialized = false;
+};
+
+class Vst3BundleTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    UseTestDataFolder();
+    ASSERT_TRUE(Bundle::Get().Loaded()) << Bundle::Get().Error();
+  }
+
+  HostApplication reaper{u"REAPER"};
+  BareContext bareContext;
+};
+
+std::string Narrow(const Vst::TChar* text)
+{
+  std::string result;
+  for (; *text; ++text)
+    result.push_back(static_cast<char>(*text));
+  return result;
+}
+
+int32_t LastWord(const std::vector<uint8_t>& bytes)
+{
+  int32_t value = 0;
+  std::memcpy(&value, bytes.data() + bytes.size() - 4, 4);
+  return value;
+}
+
+//--- module and factory -----------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, ExportsTheModuleEntryPoints)
+{
+  for (const char* name : {"GetPluginFactory", "ModuleEntry", "ModuleExit", "InitDll", "ExitDll"})
+    EXPECT_NE(Bundle::Get().Symbol(name), nullptr) << name;
+}
+
+TEST_F(Vst3BundleTest, FactoryDescribesOneDynamicsEffectClass)
+{
+  IPluginFactory* factory = Bundle::Get().Factory();
+  ASSERT_EQ(factory->countClasses(), 1);
+
+  PFactoryInfo factoryInfo{};
+  ASSERT_EQ(factory->getFactoryInfo(&factoryInfo), kResultOk);
+  EXPECT_STREQ(factoryInfo.vendor, "Corvanthe");
+
+  auto* factory2 = Query<IPluginFactory2>(factory);
+  ASSERT_NE(factory2, nullptr);
+  PClassInfo2 info{};
+  ASSERT_EQ(factory2->getClassInfo2(0, &info), kResultOk);
+  EXPECT_STREQ(info.category, "Audio Module Class");
+  EXPECT_STREQ(info.subCategories, "Fx|Dynamics");
+  EXPECT_STREQ(info.name, "Velquin");
+  EXPECT_STREQ(info.vendor, "Corvanthe");
+  EXPECT_STREQ(info.version, "2.1.15");
+  EXPECT_STREQ(info.sdkVersion, "VST 3.6.13");
+  EXPECT_EQ(info.cardinality, PClassInfo::kManyInstances);
+  // From the manufacturer code "CRVN" and the plug-in code "ZK57".
+  EXPECT_TRUE(FUID::fromTUID(info.cid) == FUID(0x4352564E, 0x5A4B3537, 0x56535433, 0x436F6D70));
+  factory2->release();
+
+  auto* factory3 = Query<IPluginFactory3>(factory);
+  ASSERT_NE(factory3, nullptr);
+  PClassInfoW wide{};
+  ASSERT_EQ(factory3->getClassInfoUnicode(0, &wide), kResultOk);
+  EXPECT_EQ(ToU16(wide.name), u"Velquin");
+  EXPECT_EQ(ToU16(wide.version), u"2.1.15");
+  factory3->release();
+
+  PClassInfo beyond{};
+  EXPECT_NE(factory->getClassInfo(1, &beyond), kResultOk);
+}
+
+TEST_F(Vst3BundleTest, FactoryRefusesAnUnknownClass)
+{
+  TUID unknown = {1, 2, 3};
+  void* object = &unknown;
+  EXPECT_NE(Bundle::Get().Factory()->createInstance(unknown, Vst::IComponent::iid.toTUID(), &object), kResultOk);
+  EXPECT_EQ(object, nullptr);
+}
+
+//--- host identification ----------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, HostNamedReaperIsIdentifiedAsOne)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  EXPECT_EQ(instance.Wrapper().GetPlug().GetHost(), 1);
+  EXPECT_EQ(instance.Wrapper().GetPlug().GetHostVersion(), 0u);
+}
+
+TEST_F(Vst3BundleTest, ContextWithoutHostApplicationLeavesHostUnidentified)
+{
+  Instance instance(&bareContext);
+  ASSERT_TRUE(instance.Ready());
+  EXPECT_EQ(instance.Wrapper().GetPlug().GetHost(), kHostUninit);
+}
+
+TEST_F(Vst3BundleTest, InstanceHoldsTheHostContextUntilTerminate)
+{
+  const uint32 before = reaper.RefCount();
+  {
+    Instance instance(&reaper);
+    ASSERT_TRUE(instance.Ready());
+    EXPECT_GT(reaper.RefCount(), before);
+  }
+  EXPECT_EQ(reaper.RefCount(), before);
+}
+
+//--- busses -----------------------------------------------------------------------------------
+
+struct BusView
+{
+  std::u16string name;
+  int32 channels;
+  Vst::BusType type;
+  uint32 flags;
+  Vst::SpeakerArrangement arrangement;
+};
+
+BusView ReadBus(Instance& instance, Vst::BusDirection direction)
+{
+  Vst::BusInfo info{};
+  EXPECT_EQ(instance.component->getBusInfo(Vst::kAudio, direction, 0, info), kResultOk);
+  Vst::SpeakerArrangement arrangement = 0;
+  EXPECT_EQ(instance.processor->getBusArrangement(direction, 0, arrangement), kResultOk);
+  return {ToU16(info.name), info.channelCount, info.busType, info.flags, arrangement};
+}
+
+TEST_F(Vst3BundleTest, InitialisedComponentHasOneStereoBusEachWay)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  EXPECT_EQ(instance.component->getBusCount(Vst::kAudio, Vst::kInput), 1);
+  EXPECT_EQ(instance.component->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+  EXPECT_EQ(instance.component->getBusCount(Vst::kEvent, Vst::kInput), 0);
+  EXPECT_EQ(instance.component->getBusCount(Vst::kEvent, Vst::kOutput), 0);
+
+  const BusView in = ReadBus(instance, Vst::kInput);
+  EXPECT_EQ(in.name, u"Input 1 (1-2)");
+  EXPECT_EQ(in.channels, 2);
+  EXPECT_EQ(in.type, Vst::kMain);
+  EXPECT_EQ(in.flags, static_cast<uint32>(Vst::BusInfo::kDefaultActive));
+  EXPECT_EQ(in.arrangement, Vst::SpeakerArr::kStereo);
+
+  const BusView out = ReadBus(instance, Vst::kOutput);
+  EXPECT_EQ(out.name, u"Output 1 (1-2)");
+  EXPECT_EQ(out.channels, 2);
+  EXPECT_EQ(out.type, Vst::kMain);
+  EXPECT_EQ(out.flags, static_cast<uint32>(Vst::BusInfo::kDefaultActive));
+  EXPECT_EQ(out.arrangement, Vst::SpeakerArr::kStereo);
+
+  Vst::BusInfo info{};
+  EXPECT_NE(instance.component->getBusInfo(Vst::kAudio, Vst::kInput, 1, info), kResultOk);
+}
+
+struct ArrangementRequest
+{
+  const char* what;
+  std::vector<Vst::SpeakerArrangement> inputs;
+  std::vector<Vst::SpeakerArrangement> outputs;
+  tresult answer;
+  // Busses afterwards (the request refused: the earlier stereo busses).
+  std::u16string inputName;
+  std::u16string outputName;
+  Vst::SpeakerArrangement inputArrangement;
+  Vst::SpeakerArrangement outputArrangement;
+};
+
+const Vst::SpeakerArrangement kLeftCentre = Vst::kSpeakerL | Vst::kSpeakerC;
+
+std::vector<ArrangementRequest> RequestCases()
+{
+  using namespace Vst::SpeakerArr;
+  return {
+    {"stereo in, stereo out", {kStereo}, {kStereo}, kResultOk, u"Input 1 (1-2)", u"Output 1 (1-2)", kStereo, kStereo},
+    {"mono in, mono out", {kMono}, {kMono}, kResultOk, u"Input 1 (1-1)", u"Output 1 (1-1)", kMono, kMono},
+    {"left and centre count as two speakers", {kLeftCentre}, {kLeftCentre}, kResultOk, u"Input 1 (1-2)",
+     u"Output 1 (1-2)", kLeftCentre, kLeftCentre},
+    {"mono in, stereo out", {kMono}, {kStereo}, kResultFalse, u"Input 1 (1-2)", u"Output 1 (1-2)", kStereo, kStereo},
+    {"two input busses", {kStereo, kStereo}, {kStereo}, kResultFalse, u"Input 1 (1-2)", u"Output 1 (1-2)", kStereo,
+     kStereo},
+    {"5.1 in and out", {k51}, {k51}, kResultFalse, u"Input 1 (1-2)", u"Output 1 (1-2)", kStereo, kStereo},
+    {"no busses", {}, {}, kResultFalse, u"Input 1 (1-2)", u"Output 1 (1-2)", kStereo, kStereo},
+  };
+}
+
+TEST_F(Vst3BundleTest, SpeakerArrangementRequestsRebuildMatchingBussesAndRefuseOthers)
+{
+  for (ArrangementRequest request : RequestCases())
+  {
+    SCOPED_TRACE(request.what);
+    Instance instance(&reaper);
+    ASSERT_TRUE(instance.Ready());
+    EXPECT_EQ(instance.processor->setBusArrangements(request.inputs.data(), static_cast<int32>(request.inputs.size()),
+                                                     request.outputs.data(), static_cast<int32>(request.outputs.size())),
+              request.answer);
+    const BusView in = ReadBus(instance, Vst::kInput);
+    const BusView out = ReadBus(instance, Vst::kOutput);
+    EXPECT_EQ(in.name, request.inputName);
+    EXPECT_EQ(out.name, request.outputName);
+    EXPECT_EQ(in.arrangement, request.inputArrangement);
+    EXPECT_EQ(out.arrangement, request.outputArrangement);
+    EXPECT_EQ(in.type, Vst::kMain);
+    EXPECT_EQ(in.flags, static_cast<uint32>(Vst::BusInfo::kDefaultActive));
+    EXPECT_EQ(instance.component->getBusCount(Vst::kAudio, Vst::kInput), 1);
+    EXPECT_EQ(instance.component->getBusCount(Vst::kAudio, Vst::kOutput), 1);
+  }
+}
+
+TEST_F(Vst3BundleTest, ArdourAndMixbusKeepTheirBussesOnAMatchingRequest)
+{
+  for (const char16_t* hostName : {u"Ardour 8.1", u"Mixbus32C 9"})
+  {
+    HostApplication host{hostName};
+    Instance instance(&host);
+    ASSERT_TRUE(instance.Ready());
+    ASSERT_TRUE(instance.Wrapper().GetPlug().GetHost() == 28 || instance.Wrapper().GetPlug().GetHost() == 50);
+
+    Vst::SpeakerArrangement mono = Vst::SpeakerArr::kMono;
+    EXPECT_EQ(instance.processor->setBusArrangements(&mono, 1, &mono, 1), kResultOk);
+    EXPECT_EQ(ReadBus(instance, Vst::kInput).name, u"Input 1 (1-2)");
+    EXPECT_EQ(ReadBus(instance, Vst::kInput).arrangement, Vst::SpeakerArr::kStereo);
+    EXPECT_EQ(ReadBus(instance, Vst::kOutput).name, u"Output 1 (1-2)");
+
+    Vst::SpeakerArrangement surround = Vst::SpeakerArr::k51;
+    EXPECT_EQ(instance.processor->setBusArrangements(&surround, 1, &surround, 1), kResultFalse);
+  }
+}
+
+//--- parameters -------------------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, DeclaresThePluginParametersAndTheBypass)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  ASSERT_EQ(instance.controller->getParameterCount(), kNumPluginParams + 1);
+
+  struct Expected
+  {
+    int index;
+    const char* title;
+    const char* units;
+    int32 stepCount;
+    bool automatable;
+  };
+  const Expected expected[] = {
+    {0, "GUI Scale", "", 0, false},  {2, "OS Mode", "", 4, false},       {3, "Gain", "dB", 0, true},
+    {7, "Look Ahead", "", 1, false}, {8, "Ceiling", "dBFS", 0, true},    {10, "Channel Link", "%", 0, true},
+    {11, "Meter Mode", "", 2, true}, {15, "Online Update Check", "", 1, false},
+  };
+  for (const Expected& e : expected)
+  {
+    SCOPED_TRACE(e.title);
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(instance.controller->getParameterInfo(e.index, info), kResultOk);
+    EXPECT_EQ(info.id, static_cast<Vst::ParamID>(e.index));
+    EXPECT_EQ(Narrow(info.title), e.title);
+    EXPECT_EQ(Narrow(info.units), e.units);
+    EXPECT_EQ(info.stepCount, e.stepCount);
+    EXPECT_EQ((info.flags & Vst::ParameterInfo::kCanAutomate) != 0, e.automatable);
+    EXPECT_EQ(info.flags & Vst::ParameterInfo::kIsBypass, 0);
+  }
+
+  // Ceiling runs from -24 to 0 dB with its default at the top.
+  Vst::ParameterInfo ceiling{};
+  ASSERT_EQ(instance.controller->getParameterInfo(kCeilingId, ceiling), kResultOk);
+  EXPECT_DOUBLE_EQ(ceiling.defaultNormalizedValue, 1.0);
+
+  Vst::ParameterInfo bypass{};
+  ASSERT_EQ(instance.controller->getParameterInfo(kNumPluginParams, bypass), kResultOk);
+  EXPECT_EQ(bypass.id, kBypassId);
+  EXPECT_EQ(bypass.stepCount, 1);
+  EXPECT_NE(bypass.flags & Vst::ParameterInfo::kIsBypass, 0);
+  EXPECT_NE(bypass.flags & Vst::ParameterInfo::kCanAutomate, 0);
+
+  Vst::ParameterInfo none{};
+  EXPECT_NE(instance.controller->getParameterInfo(kNumPluginParams + 1, none), kResultOk);
+}
+
+TEST_F(Vst3BundleTest, ConvertsParameterValuesToTextAndBack)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  Vst::IEditController& controller = *instance.controller;
+
+  Vst::String128 text{};
+  // OS Mode: five choices, 0.25 is the second.
+  ASSERT_EQ(controller.getParamStringByValue(kOsModeId, 0.25, text), kResultOk);
+  EXPECT_EQ(ToU16(text), u"2x");
+  // Gain: 0 to 24 dB on a square curve, so half way is 24 * 0.5^2 = 6 dB.
+  ASSERT_EQ(controller.getParamStringByValue(kGainId, 0.5, text), kResultOk);
+  EXPECT_EQ(ToU16(text), u"6.00");
+  EXPECT_DOUBLE_EQ(controller.normalizedParamToPlain(kGainId, 0.5), 6.0);
+  EXPECT_DOUBLE_EQ(controller.plainParamToNormalized(kGainId, 6.0), 0.5);
+  ASSERT_EQ(controller.getParamStringByValue(kBypassId, 1.0, text), kResultOk);
+  EXPECT_EQ(ToU16(text), u"On");
+
+  Vst::ParamValue value = -1.0;
+  Vst::TChar fourTimes[] = {u'4', u'x', 0};
+  ASSERT_EQ(controller.getParamValueByString(kOsModeId, fourTimes, value), kResultOk);
+  EXPECT_DOUBLE_EQ(value, 0.5);
+  Vst::TChar sixDb[] = {u'6', u'.', u'0', 0};
+  ASSERT_EQ(controller.getParamValueByString(kGainId, sixDb, value), kResultOk);
+  EXPECT_DOUBLE_EQ(value, 0.5);
+  Vst::TChar nonsense[] = {u'l', u'o', u'u', u'd', 0};
+  EXPECT_NE(controller.getParamValueByString(kGainId, nonsense, value), kResultOk);
+  EXPECT_NE(controller.getParamStringByValue(12345, 0.5, text), kResultOk);
+}
+
+//--- processing -------------------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, ParameterChangesReachThePluginInsideProcessingInBothSampleSizes)
+{
+  for (int32 sampleSize : {Vst::kSample32, Vst::kSample64})
+  {
+    SCOPED_TRACE(sampleSize == Vst::kSample32 ? "32-bit" : "64-bit");
+    Instance instance(&reaper);
+    ASSERT_TRUE(instance.Ready());
+    ASSERT_EQ(instance.processor->canProcessSampleSize(sampleSize), kResultTrue);
+    instance.Start(48000.0, 512, sampleSize);
+
+    // Several points: the block takes the last one.
+    ParameterChanges changes;
+    changes.Add(kGainId, 0, 0.25);
+    changes.Add(kGainId, 32, 0.5);
+    changes.Add(kChannelLinkId, 10, 0.3);
+    instance.Deliver(changes, sampleSize);
+
+    IPlugInstance& plug = instance.Wrapper().GetPlug();
+    EXPECT_DOUBLE_EQ(plug.GetParam(kGainId)->Value(), 6.0);
+    EXPECT_DOUBLE_EQ(plug.GetParam(kChannelLinkId)->Value(), 30.0);
+    EXPECT_DOUBLE_EQ(instance.controller->getParamNormalized(kGainId), 0.5);
+    EXPECT_FALSE(plug.GetBypassed());
+
+    ParameterChanges bypassOn;
+    bypassOn.Add(kBypassId, 0, 1.0);
+    instance.Deliver(bypassOn, sampleSize);
+    EXPECT_TRUE(plug.GetBypassed());
+    EXPECT_DOUBLE_EQ(instance.controller->getParamNormalized(kBypassId), 1.0);
+    instance.Stop();
+  }
+}
+
+TEST_F(Vst3BundleTest, ProcessingGivesFiniteAudioOnEveryOutputChannel)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(44100.0, 256);
+  AudioBlock<float> block(2, 1000, false); // longer than the announced block: split inside
+  for (int c = 0; c < 2; ++c)
+    for (int i = 0; i < 1000; ++i)
+      block.inputs[static_cast<size_t>(c)][static_cast<size_t>(i)] = 0.5f * std::sin(0.05f * static_cast<float>(i));
+  for (auto& channel : block.outputs)
+    std::fill(channel.begin(), channel.end(), std::nanf(""));
+  ASSERT_EQ(instance.processor->process(block.Data()), kResultOk);
+  for (const auto& channel : block.outputs)
+    for (float sample : channel)
+      ASSERT_TRUE(std::isfinite(sample));
+  instance.Stop();
+}
+
+//--- state ------------------------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, StateRoundTripRestoresParametersAndBypass)
+{
+  for (bool bypassed : {false, true})
+  {
+    SCOPED_TRACE(bypassed ? "bypassed" : "active");
+    std::vector<uint8_t> state;
+    double gainNormalized = 0.0;
+    {
+      Instance source(&reaper);
+      ASSERT_TRUE(source.Ready());
+      source.Start();
+      ParameterChanges changes;
+      changes.Add(kGainId, 0, 0.75);
+      changes.Add(kChannelLinkId, 0, 0.42);
+      changes.Add(kBypassId, 0, bypassed ? 1.0 : 0.0);
+      source.Deliver(changes);
+      gainNormalized = source.controller->getParamNormalized(kGainId);
+      state = source.SaveState();
+      source.Stop();
+    }
+    ASSERT_GE(state.size(), 4u);
+    // The bypass value closes the stream, right after the plug-in's chunk.
+    EXPECT_EQ(LastWord(state), bypassed ? 1 : 0);
+
+    Instance restored(&reaper);
+    ASSERT_TRUE(restored.Ready());
+    MemoryStream stream(state);
+    ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+    stream.Rewind();
+    EXPECT_EQ(restored.controller->setComponentState(&stream), kResultOk);
+    EXPECT_DOUBLE_EQ(restored.controller->getParamNormalized(kGainId), gainNormalized);
+    EXPECT_DOUBLE_EQ(restored.Wrapper().GetPlug().GetParam(kChannelLinkId)->Value(), 42.0);
+    EXPECT_EQ(restored.Wrapper().GetPlug().GetBypassed(), bypassed);
+    EXPECT_DOUBLE_EQ(restored.controller->getParamNormalized(kBypassId), bypassed ? 1.0 : 0.0);
+  }
+}
+
+TEST_F(Vst3BundleTest, StateWithoutItsBypassValueIsRefused)
+{
+  Instance source(&reaper);
+  ASSERT_TRUE(source.Ready());
+  std::vector<uint8_t> state = source.SaveState();
+  state.resize(state.size() - 4);
+
+  Instance restored(&reaper);
+  ASSERT_TRUE(restored.Ready());
+  MemoryStream cut(state);
+  EXPECT_NE(restored.component->setState(&cut), kResultOk);
+  MemoryStream empty;
+  EXPECT_NE(restored.component->setState(&empty), kResultOk);
+  MemoryStream garbage(std::vector<uint8_t>{'n', 'o', 'p', 'e', 0, 0, 0, 0});
+  EXPECT_NE(restored.component->setState(&garbage), kResultOk);
+  EXPECT_FALSE(restored.Wrapper().GetPlug().GetBypassed());
+}
+
+TEST_F(Vst3BundleTest, ControllerStateIsEmptyBecauseTheComponentStateHoldsEverything)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  MemoryStream stream;
+  EXPECT_EQ(instance.controller->getState(&stream), kResultOk);
+  EXPECT_TRUE(stream.Bytes().empty());
+  EXPECT_EQ(instance.controller->setState(&stream), kResultOk);
+}
+
+//--- interfaces and gain reduction --------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, AllInterfacesShareOneReferenceCount)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  const uint32 before = instance.RefCount();
+
+  auto* gainReduction = Query<Presonus::IGainReductionInfo>(instance.component);
+  ASSERT_NE(gainReduction, nullptr);
+  EXPECT_EQ(instance.RefCount(), before + 1);
+  auto* midiMapping = Query<Vst::IMidiMapping>(instance.component);
+  ASSERT_NE(midiMapping, nullptr);
+  auto* infoListener = Query<Vst::ChannelContext::IInfoListener>(instance.controller);
+  ASSERT_NE(infoListener, nullptr);
+  EXPECT_EQ(instance.RefCount(), before + 3);
+
+  EXPECT_EQ(gainReduction->release(), before + 2);
+  midiMapping->release();
+  infoListener->release();
+  EXPECT_EQ(instance.RefCount(), before);
+}
+
+TEST_F(Vst3BundleTest, AnIdOffByOneByteIsNotTheGainReductionInterface)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  const uint32 before = instance.RefCount();
+  for (int byte = 0; byte < 16; ++byte)
+  {
+    TUID id;
+    std::memcpy(id, Presonus::IGainReductionInfo::iid.toTUID(), sizeof(TUID));
+    id[byte] = static_cast<char>(id[byte] ^ 0x01);
+    void* object = &id;
+    EXPECT_EQ(instance.component->queryInterface(id, &object), kNoInterface) << "byte " << byte;
+    EXPECT_EQ(object, nullptr);
+  }
+  EXPECT_EQ(instance.RefCount(), before);
+}
+
+TEST_F(Vst3BundleTest, GainReductionIsZeroWhileBypassedAndThePluginsFigureOtherwise)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start();
+  AudioBlock<float> loud(2, 512, false);
+  for (auto& channel : loud.inputs)
+    std::fill(channel.begin(), channel.end(), 0.99f);
+  ASSERT_EQ(instance.processor->process(loud.Data()), kResultOk);
+
+  auto* gainReduction = Query<Presonus::IGainReductionInfo>(instance.component);
+  ASSERT_NE(gainReduction, nullptr);
+  EXPECT_EQ(gainReduction->getGainReductionValueInDb(), instance.Wrapper().GetPlug().GetGainReductionDb());
+
+  ParameterChanges bypassOn;
+  bypassOn.Add(kBypassId, 0, 0.75); // above one half counts as on
+  instance.Deliver(bypassOn);
+  EXPECT_EQ(gainReduction->getGainReductionValueInDb(), 0.0);
+  gainReduction->release();
+  instance.Stop();
+}
+
+//--- latency and lifecycle ----------------------------------------------------------------------
+
+TEST_F(Vst3BundleTest, LatencyChangeIsReportedThroughTheRestartCall)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start();
+  const uint32 before = instance.processor->getLatencySamples();
+  instance.handler.restarts.clear();
+
+  instance.Wrapper().GetPlug().SetLatency(static_cast<int>(before) + 100);
+
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_NE(instance.handler.restarts[0] & Vst::kLatencyChanged, 0);
+  EXPECT_EQ(instance.processor->getLatencySamples(), before + 100);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, LifecycleFromCreationToDestructionWithInPlaceProcessing)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+
+  instance.Start(44100.0, 512, Vst::kSample32);
+  AudioBlock<float> first(2, 512, true);
+  for (auto& channel : first.inputs)
+    for (size_t i = 0; i < channel.size(); ++i)
+      channel[i] = 0.25f * std::sin(0.01f * static_cast<float>(i));
+  ASSERT_EQ(instance.processor->process(first.Data()), kResultOk);
+  for (const auto& channel : first.inputs)
+    for (float sample : channel)
+      ASSERT_TRUE(std::isfinite(sample));
+  instance.Stop();
+
+  // A new rate and block size, now in 64-bit.
+  instance.Start(96000.0, 128, Vst::kSample64);
+  AudioBlock<double> second(2, 300, true);
+  for (auto& channel : second.inputs)
+    std::fill(channel.begin(), channel.end(), 0.1);
+  ASSERT_EQ(instance.processor->process(second.Data()), kResultOk);
+  for (const auto& channel : second.inputs)
+    for (double sample : channel)
+      ASSERT_TRUE(std::isfinite(sample));
+  EXPECT_DOUBLE_EQ(instance.Wrapper().GetPlug().GetSampleRate(), 96000.0);
+  EXPECT_EQ(instance.Wrapper().GetPlug().GetBlockSize(), 128);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, OddRequestsAreAnsweredWithoutHarm)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  Vst::IComponent& component = *instance.component;
+  Vst::IAudioProcessor& processor = *instance.processor;
+
+  // Busses that do not exist, and kinds the plug-in has none of.
+  Vst::BusInfo info{};
+  EXPECT_NE(component.getBusInfo(Vst::kAudio, Vst::kOutput, -1, info), kResultOk);
+  EXPECT_NE(component.getBusInfo(Vst::kEvent, Vst::kInput, 0, info), kResultOk);
+  EXPECT_NE(component.activateBus(Vst::kAudio, Vst::kInput, 3, true), kResultOk);
+  EXPECT_EQ(component.activateBus(Vst::kAudio, Vst::kInput, 0, false), kResultOk);
+  EXPECT_EQ(component.activateBus(Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+  Vst::SpeakerArrangement arrangement = 0;
+  EXPECT_NE(processor.getBusArrangement(Vst::kOutput, 1, arrangement), kResultOk);
+  EXPECT_NE(processor.canProcessSampleSize(7), kResultTrue);
+  Vst::ProcessSetup badSetup{Vst::kRealtime, Vst::kSample32, 0, 44100.0};
+  EXPECT_NE(processor.setupProcessing(badSetup), kResultOk);
+
+  instance.Start(44100.0, 64);
+  // Blocks from one frame to beyond the announced size, unknown parameter IDs, values outside
+  // the normalised range and silence flags on the input.
+  ParameterChanges strange;
+  strange.Add(kGainId, 0, 7.5);
+  strange.Add(0xFFFFFFFF, 0, 0.5);
+  strange.Add(kNumPluginParams, 0, 0.5);
+  for (int frames : {1, 2, 63, 64, 65, 1000})
+  {
+    AudioBlock<float> block(2, frames, false);
+    block.inputBus.silenceFlags = 3;
+    ASSERT_EQ(processor.process(block.Data(&strange)), kResultOk);
+    for (const auto& channel : block.outputs)
+      for (float sample : channel)
+        ASSERT_TRUE(std::isfinite(sample));
+  }
+  EXPECT_DOUBLE_EQ(instance.Wrapper().GetPlug().GetParam(kGainId)->Value(), 24.0);
+
+  // Suspend and resume while the processing switch stays on, as some hosts do.
+  EXPECT_EQ(component.setActive(false), kResultOk);
+  EXPECT_EQ(component.setActive(true), kResultOk);
+  AudioBlock<double> mono(1, 32, true);
+  Vst::ProcessData& data = mono.Data();
+  data.symbolicSampleSize = Vst::kSample32; // a 32-bit call with the bus as the host set it up
+  mono.inputBus.channelBuffers32 = nullptr;
+  mono.outputBus.channelBuffers32 = nullptr;
+  EXPECT_EQ(processor.process(data), kResultOk);
+  instance.Stop();
+  EXPECT_EQ(component.terminate(), kResultOk);
+  EXPECT_EQ(component.terminate(), kResultOk);
+}
+
+TEST_F(Vst3BundleTest, ParameterOnlyProcessCallsNeedNoAudio)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start();
+  ParameterChanges changes;
+  changes.Add(kGainId, 0, 1.0);
+  Vst::ProcessData data{};
+  data.symbolicSampleSize = Vst::kSample32;
+  data.inputParameterChanges = &changes;
+  EXPECT_EQ(instance.processor->process(data), kResultOk);
+  EXPECT_DOUBLE_EQ(instance.Wrapper().GetPlug().GetParam(kGainId)->Value(), 24.0);
+  instance.Stop();
+}
+
+} // namespace
+} // namespace velquin

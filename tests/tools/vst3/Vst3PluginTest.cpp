@@ -1,0 +1,173 @@
+// The offline host with the VST3 deliverable: loading by bundle, parameters, rendering, state
+// files and the plug-in's reports, through the same code the command-line program runs.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "../RecordingListener.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/AudioStream.h"
+#include "tools/host/OfflineRenderer.h"
+#include "tools/host/Vst3Plugin.h"
+#include "tools/host/Vst3PresetFile.h"
+
+namespace velquin::host {
+namespace {
+
+class Vst3HostTest : public ::testing::Test
+{
+protected:
+  void SetUp() override
+  {
+    const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-host-xdg";
+    std::filesystem::create_directories(folder);
+    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  }
+
+  std::unique_ptr<HostedPlugin> Load(const std::string& product = "REAPER")
+  {
+    HostIdentity identity;
+    identity.product = product;
+    return LoadPlugin(VELQUIN_VST3_BUNDLE, identity);
+  }
+};
+
+TEST_F(Vst3HostTest, BundleIsChosenByItsExtensionAndDescribesItself)
+{
+  auto plugin = Load();
+  ASSERT_NE(dynamic_cast<Vst3Plugin*>(plugin.get()), nullptr);
+  const PluginDescription description = plugin->Describe();
+  EXPECT_EQ(description.effectName, "Velquin");
+  EXPECT_EQ(description.vendor, "Corvanthe");
+  EXPECT_EQ(description.vendorVersion, 0x0002010F);
+  EXPECT_EQ(plugin->NumInputs(), 2);
+  EXPECT_EQ(plugin->NumOutputs(), 2);
+  EXPECT_TRUE(plugin->SupportsPrecision(SamplePrecision::Float32));
+  EXPECT_TRUE(plugin->SupportsPrecision(SamplePrecision::Float64));
+  EXPECT_TRUE(plugin->SupportsGainReductionReport());
+  // The trailing separator a shell completion leaves is fine too.
+  EXPECT_NO_THROW(LoadPlugin(std::string(VELQUIN_VST3_BUNDLE) + "/"));
+}
+
+TEST_F(Vst3HostTest, MissingBundleIsAHostError)
+{
+  EXPECT_THROW(LoadPlugin("/nonexistent/Nothing.vst3"), HostError);
+}
+
+TEST_F(Vst3HostTest, ParametersAreListedAndSetFromText)
+{
+  auto plugin = Load();
+  ASSERT_EQ(plugin->NumParameters(), 17);
+  const int gain = FindParameter(*plugin, "Gain");
+  ASSERT_EQ(gain, 3);
+  EXPECT_EQ(plugin->Parameter(gain).label, "dB");
+  EXPECT_TRUE(plugin->Parameter(gain).automatable);
+  EXPECT_FALSE(plugin->Parameter(FindParameter(*plugin, "OS Mode")).automatable);
+  EXPECT_EQ(FindParameter(*plugin, "bypass"), 16);
+
+  ASSERT_TRUE(plugin->SetParameterFromText(gain, "6"));
+  EXPECT_DOUBLE_EQ(plugin->ParameterValue(gain), 0.5); // 24 dB * 0.5^2
+  EXPECT_EQ(plugin->Parameter(gain).display, "6.00");
+  EXPECT_FALSE(plugin->SetParameterFromText(gain, "loud"));
+}
+
+// A quiet stereo sine, and a sink that keeps what it is given.
+class SineSource final : public AudioSource
+{
+public:
+  explicit SineSource(std::int64_t frames) : mRemaining(frames) {}
+  int Channels() const override { return 2; }
+  double SampleRate() const override { return 48000.0; }
+  int Read(float* const* channels, int maxFrames) override
+  {
+    const int frames = static_cast<int>(std::min<std::int64_t>(maxFrames, mRemaining));
+    for (int i = 0; i < frames; ++i, ++mPosition)
+      for (int c = 0; c < 2; ++c)
+        channels[c][i] = 0.25f * std::sin(0.02f * static_cast<float>(mPosition));
+    mRemaining -= frames;
+    return frames;
+  }
+
+private:
+  std::int64_t mRemaining;
+  std::int64_t mPosition = 0;
+};
+
+class KeepingSink final : public AudioSink
+{
+public:
+  int Channels() const override { return 2; }
+  void Write(const float* const* channels, int frames) override
+  {
+    for (int i = 0; i < frames; ++i)
+      for (int c = 0; c < 2; ++c)
+        samples.push_back(channels[c][i]);
+  }
+  std::vector<float> samples;
+};
+
+TEST_F(Vst3HostTest, RendersInBothPrecisionsWithFiniteOutput)
+{
+  for (SamplePrecision precision : {SamplePrecision::Float32, SamplePrecision::Float64})
+  {
+    auto plugin = Load();
+    SineSource source(48000);
+    KeepingSink sink;
+    const RenderReport report = Render(*plugin, source, sink, {500, precision});
+    EXPECT_EQ(report.frames, 48000);
+    EXPECT_EQ(report.latencySamples, plugin->LatencySamples());
+    ASSERT_EQ(sink.samples.size(), 96000u);
+    for (float sample : sink.samples)
+      ASSERT_TRUE(std::isfinite(sample));
+    EXPECT_TRUE(report.gainReductionReported);
+  }
+}
+
+TEST_F(Vst3HostTest, StateFileCarriesTheSettingsIntoAnotherInstance)
+{
+  std::vector<std::uint8_t> file;
+  {
+    auto plugin = Load();
+    ASSERT_TRUE(plugin->SetParameterFromText(FindParameter(*plugin, "Gain"), "12"));
+    ASSERT_TRUE(plugin->SetParameterFromText(FindParameter(*plugin, "Channel Link"), "40"));
+    file = plugin->SaveStateFile();
+  }
+  auto restored = Load();
+  restored->RestoreStateFile(file);
+  EXPECT_EQ(restored->Parameter(FindParameter(*restored, "Gain")).display, "12.00");
+  EXPECT_EQ(restored->Parameter(FindParameter(*restored, "Channel Link")).display, "40");
+
+  // The same bytes as project state.
+  auto again = Load();
+  EXPECT_TRUE(again->RestoreState(restored->SaveState()));
+  EXPECT_EQ(again->Parameter(FindParameter(*again, "Gain")).display, "12.00");
+}
+
+TEST_F(Vst3HostTest, StateFileOfAnotherPluginIsRefused)
+{
+  auto plugin = Load();
+  Vst3Preset foreign = DecodeVst3Preset(plugin->SaveStateFile());
+  foreign.classId[0] = foreign.classId[0] == 'A' ? 'B' : 'A';
+  EXPECT_THROW(plugin->RestoreStateFile(EncodeVst3Preset(foreign)), HostError);
+  EXPECT_FALSE(plugin->RestoreState(EncodeVst3Preset(foreign)));
+  EXPECT_FALSE(plugin->RestoreState(std::vector<std::uint8_t>{1, 2, 3}));
+}
+
+TEST_F(Vst3HostTest, BypassedPluginReportsNoGainReduction)
+{
+  auto plugin = Load();
+  plugin->SetParameterValue(FindParameter(*plugin, "Bypass"), 1.0);
+  plugin->Activate({48000.0, 256, SamplePrecision::Float32});
+  std::vector<float> left(256, 0.9f), right(256, 0.9f);
+  float* channels[] = {left.data(), right.data()};
+  plugin->Process(channels, channels, 256);
+  ASSERT_TRUE(plugin->GainReductionDb().has_value());
+  EXPECT_EQ(*plugin->GainReductionDb(), 0.0f);
+  plugin->Deactivate();
+}
+
+} // namespace
+} // namespace velquin::host
