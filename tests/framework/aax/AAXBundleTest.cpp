@@ -70,12 +70,15 @@ class AAXBundle : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    // Instances set up their data folder; keep it away from the real one.
+    // Instances set up their data folder; keep it away from the real one, in a folder of this
+    // suite's own.
     const char* testTmp = std::getenv("VELQUIN_TEST_TMP");
-    const std::filesystem::path dataHome =
-      std::filesystem::path(testTmp ? testTmp : std::filesystem::temp_directory_path().string()) / "aax-bundle-xdg";
-    std::filesystem::create_directories(dataHome);
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::filesystem::path root = testTmp && testTmp[0] == '/' ? testTmp : "/tmp";
+    std::filesystem::create_directories(root);
+    std::string pattern = (root / "aax-bundle-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    sDataHome = pattern;
+    setenv("XDG_DATA_HOME", sDataHome.c_str(), 1);
 
     sModule.handle = dlopen(VELQUIN_AAX_BUNDLE_BINARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(sModule.handle, nullptr) << dlerror();
@@ -97,6 +100,8 @@ protected:
       dlclose(sModule.handle);
     }
     sModule = Module{};
+    std::error_code ignored;
+    std::filesystem::remove_all(sDataHome, ignored);
   }
 
   void SetUp() override
@@ -131,10 +136,12 @@ protected:
   }
 
   static Module sModule;
+  static std::string sDataHome;
   const AAX_SEffectDescription* mDescription = nullptr;
 };
 
 Module AAXBundle::sModule;
+std::string AAXBundle::sDataHome;
 
 // A stereo sine of the given amplitude, one buffer per channel.
 std::vector<std::vector<float>> Sine(int frames, float amplitude, double sampleRate)
@@ -236,6 +243,8 @@ TEST_F(AAXBundle, InstanceShowsSixteenParametersAndTheMasterBypass)
   EXPECT_EQ(hosted.unknown->QueryInterface("NoSuchInterface"), nullptr);
   // Before any stream format the host sees the latency of the description.
   EXPECT_EQ(hosted.effect->GetSignalLatency(), 512);
+  // The instance keeps its default preset in the data folder's subfolder of its format.
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(sDataHome) / "Velquin" / "AAX"));
 }
 
 TEST_F(AAXBundle, ProcessesStereoAndMonoAudioInPlace)
