@@ -164,7 +164,6 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     OnKeyDown(key);
     break;
   }
-  case FocusOut: mHasFocusForEntry = false; break;
   default: break;
   }
 }
@@ -241,12 +240,23 @@ void IGraphicsX11::TakeKeyboardFocusForTextEntry()
   const bool editing = entry && entry->IsEditing();
   if (editing && !mHasFocusForEntry)
   {
-    // A child window gets keys only while it has the focus: the typed value needs them.
+    // A child window gets keys only while it has the focus: the typed value needs them. The
+    // host gets its focus back when the entry ends.
+    int revertTo = 0;
+    XGetInputFocus(mDisplay, &mFocusBeforeEntry, &revertTo);
     XSetInputFocus(mDisplay, mSurface->GetWindow(), RevertToParent, CurrentTime);
     mHasFocusForEntry = true;
   }
-  else if (!editing)
+  else if (!editing && mHasFocusForEntry)
+  {
     mHasFocusForEntry = false;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(mDisplay, &focus, &revertTo);
+    if (focus == mSurface->GetWindow() && mFocusBeforeEntry != mSurface->GetWindow() && mFocusBeforeEntry > PointerRoot)
+      XSetInputFocus(mDisplay, mFocusBeforeEntry, RevertToParent, CurrentTime);
+    XFlush(mDisplay);
+  }
 }
 
 void IGraphicsX11::PlatformResize(int widthPx, int heightPx)
@@ -311,6 +321,9 @@ IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
   mInModalLoop = true;
   IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetDrawScale()));
   mInModalLoop = false;
+  // The menu took the release of the click that opened it: the control that opened it must not
+  // follow the pointer as if its button were still held.
+  ReleaseMouseCapture();
   return chosen;
 }
 

@@ -80,6 +80,7 @@ private:
   bool mPointerHidden = false;
   ECursor mCursorShape = ECursor::Arrow;
   bool mHasFocusForEntry = false;
+  Window mFocusBeforeEntry = 0;
 };
 
 } // namespace velquin
