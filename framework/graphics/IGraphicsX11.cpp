@@ -3,6 +3,7 @@
 #include "framework/graphics/ITextEntryControl.h"
 #include "framework/graphics/X11Cursors.h"
 #include "framework/graphics/X11Dialogs.h"
+#include "framework/graphics/X11ErrorTrap.h"
 #include "framework/graphics/X11Input.h"
 #include "framework/graphics/X11Surface.h"
 
@@ -68,6 +69,7 @@ bool IGraphicsX11::OpenWindow(void* parent)
     SetDrawingContextReady(false);
     return false;
   }
+  mErrorTrap = std::make_unique<X11ErrorTrap>(mDisplay);
   mSurface = std::make_unique<X11Surface>();
   mCursors = std::make_unique<X11Cursors>(mDisplay);
   const Window where = parentWindow ? parentWindow : DefaultRootWindow(mDisplay);
@@ -79,7 +81,13 @@ bool IGraphicsX11::OpenWindow(void* parent)
   AnnounceXEmbed(mDisplay, mSurface->GetWindow());
   ApplyCursor();
   XMapWindow(mDisplay, mSurface->GetWindow());
-  XFlush(mDisplay);
+  // A parent that is no window (or already gone) fails here, not later.
+  if (mErrorTrap->SyncAndCheck())
+  {
+    mSurface->ForgetDestroyedWindow();
+    CloseWindow();
+    return false;
+  }
   mLastFrameSeconds = -1.0;
   SetDrawingContextReady(true);
   return true;
@@ -92,8 +100,11 @@ void IGraphicsX11::CloseWindow()
     return;
   mCursors.reset(); // before the window and the connection they belong to
   mSurface.reset();
+  // Requests on a window that the host destroyed fail: the trap takes those errors until the
+  // connection is closed.
   XCloseDisplay(mDisplay);
   mDisplay = nullptr;
+  mErrorTrap.reset();
   mExposed.clear();
   mPointerLocked = false;
   mPointerHidden = false;
@@ -148,6 +159,10 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     return;
   switch (event.type)
   {
+  case DestroyNotify:
+    if (event.xdestroywindow.window == mSurface->GetWindow())
+      mSurface->ForgetDestroyedWindow();
+    break;
   case Expose: AddExposed(event.xexpose); break;
   case ButtonPress: HandleButtonPress(event.xbutton); break;
   case ButtonRelease: HandleButtonRelease(event.xbutton); break;

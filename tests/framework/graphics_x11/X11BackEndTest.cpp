@@ -558,6 +558,30 @@ TEST_F(X11Editor, OpeningAndClosingAHundredTimesLeavesNoWindowsOrConnectionsBehi
   EXPECT_EQ(closes, 100);
 }
 
+TEST_F(X11Editor, AHostThatDestroysItsWindowFirstLeavesTheEditorToCloseQuietly)
+{
+  IGraphicsX11& g = Open(1.f);
+  host->DestroyWindow();
+  // Drawing and closing after the window went away: no error may reach Xlib's default handler,
+  // which would end the process.
+  editor->SendParameterValueFromDelegate(kGain, 0.9, true);
+  g.Resize(200, 100, 1.5f);
+  Pump(100ms);
+  CloseEditor(*editor);
+  EXPECT_EQ(editor->GetUI(), nullptr);
+}
+
+TEST_F(X11Editor, AParentThatIsNoWindowGivesNoDrawingContext)
+{
+  editor = std::make_unique<WindowedEditor>(1.f);
+  void* bogus = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7ffffff0));
+  IGraphics* g = OpenEditor(*editor, bogus);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->DrawingContextReady());
+  ProcessEditorEvents(*editor);
+  CloseEditor(*editor);
+}
+
 TEST(X11Input, ButtonStateAndKeysAreTranslated)
 {
   const IMouseMod pressed = MouseModFromX11(ShiftMask, Button1, true);
