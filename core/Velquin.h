@@ -55,17 +55,6 @@ public:
 
   platform::CriticalSection& GetDspLock() { return mDspLock; }
 
-  // Presets and state (presets/VelquinPresets.cpp).
-  bool SerializeState(IByteChunk& chunk) const override;
-  int UnserializeState(const IByteChunk& chunk, int startPos) override;
-  int CreateFactoryPresets();
-  // Applies a factory, user or default record; menuApply: only the preset's own parameters.
-  void ApplyPresetRecord(const IPreset& record, bool menuApply);
-  // Rebuilds the user preset list from DataFolder (the rescan command).
-  void RescanUserPresets();
-  PresetLists& GetPresetLists() { return mPresetLists; }
-  const PresetLists& GetPresetLists() const { return mPresetLists; }
-
   // Parameter changes and editor commands (VelquinParamChange.cpp). Any thread the framework
   // calls from; engine re-initialisation takes the DSP lock.
   void OnParamChange(int paramIdx, int source, int sampleOffset) override;
@@ -137,6 +126,17 @@ public:
   int GetOversamplingFactor() const { return mOversampler.Factor(); }
   int GetMeterTickLength() const { return mTickLength; }
 
+  // Presets and state (presets/VelquinPresets.cpp).
+  bool SerializeState(IByteChunk& chunk) const override;
+  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  int CreateFactoryPresets();
+  // Applies a factory, user or default record; menuApply: only the preset's own parameters.
+  void ApplyPresetRecord(const IPreset& record, bool menuApply);
+  // Rebuilds the user preset list from DataFolder (the rescan command).
+  void RescanUserPresets();
+  PresetLists& GetPresetLists() { return mPresetLists; }
+  const PresetLists& GetPresetLists() const { return mPresetLists; }
+
 private:
   // The editor's share of the idle tick, once the editor is open.
   void OnIdleEditor();
@@ -152,7 +152,6 @@ private:
   // GUI scale mirror, parameter and host follow the scale; the editor resizes at the next tick.
   void ResizeGuiTo(double scale);
   double FixedGuiScale();
-  void SaveDefaultPreset();
 
 protected:
   // Host and engine format: what the engine was last initialised for.

@@ -98,6 +98,13 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   {
     ProcessSamples(inputs, outputs, nFrames, nIn, nOut);
   }
+  else if (!mOversampler.IsBuilt() || nFrames > mOversampler.UpInputLength())
+  {
+    // A rate the resamplers could not be built for left the previous build in place, whose
+    // buffers may be shorter than this block: silence instead of writing past them.
+    std::fill_n(out0, nFrames, 0.0);
+    std::fill_n(out1, nFrames, 0.0);
+  }
   else
   {
     // The host's buffers are only read: up-sampling works on the oversampler's own copies.
@@ -127,23 +134,22 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     }
   }
 
-  // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under.
+  // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
+  // the output meters then see what leaves the plug-in.
   {
     const double upper0 = mClippers[0].UpperClamp(), lower0 = mClippers[0].LowerClamp();
     const double upper1 = mClippers[1].UpperClamp(), lower1 = mClippers[1].LowerClamp();
     for (int i = 0; i < nFrames; ++i)
     {
-      out0[i] = std::max(lower0, std::min(upper0, out0[i]));
-      out1[i] = std::max(lower1, std::min(upper1, out1[i]));
+      const double left = std::max(lower0, std::min(upper0, out0[i]));
+      const double right = std::max(lower1, std::min(upper1, out1[i]));
+      out0[i] = left;
+      out1[i] = right;
+      mLevelMeters[kLevelOutputLeft].Process(left);
+      mLevelMeters[kLevelOutputRight].Process(right);
+      mPeakHoldMeters[kPeakOutputLeft].Process(left);
+      mPeakHoldMeters[kPeakOutputRight].Process(right);
     }
-  }
-
-  for (int i = 0; i < nFrames; ++i)
-  {
-    mLevelMeters[kLevelOutputLeft].Process(out0[i]);
-    mLevelMeters[kLevelOutputRight].Process(out1[i]);
-    mPeakHoldMeters[kPeakOutputLeft].Process(out0[i]);
-    mPeakHoldMeters[kPeakOutputRight].Process(out1[i]);
   }
 
   // At most one tick per block; the remainder carries over.
@@ -155,7 +161,10 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
-void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept
+// Flattened: the limiters, clippers and followers inline into the one loop, so the two
+// channels' independent work interleaves instead of running call by call.
+__attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs,
+                                                      int nOutputs) noexcept
 {
   // Both chains run on channel 0 unless the block is stereo in and out; the right chain then
   // writes last, so its result is what channel 0 keeps.

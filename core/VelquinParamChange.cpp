@@ -166,7 +166,7 @@ void Velquin::RunCommand(int command)
       break;
     case kCmdSaveAsDefault:
       if (editorOpen)
-        SaveDefaultPreset();
+        SaveDefaultPresetXML(*this, FormatFolder);
       break;
     case kCmdRescanUserPresets:
       if (editorOpen)
@@ -292,8 +292,9 @@ void Velquin::LoadPresetFromPath(const std::string& path)
 {
   if (path.empty())
     return;
-  // The loader restores the slot, and the restore reports every parameter, so mirrors and
-  // engine follow before this returns. A rejected file changes nothing it had not set.
+  // On success the loader has restored the preset slot; the restore's pass over all parameters
+  // (source "Preset") has already brought mirrors and engine along. Name and result are not
+  // needed here.
   std::string presetName;
   _LoadPresetXML(*this, path, presetName, false, false);
 }
@@ -303,11 +304,6 @@ void Velquin::SavePresetToPath(const std::string& path)
   if (path.empty())
     return;
   SavePresetXML(*this, path, PresetNameFromPath(path));
-}
-
-void Velquin::SaveDefaultPreset()
-{
-  SaveDefaultPresetXML(*this, FormatFolder);
 }
 
 } // namespace velquin

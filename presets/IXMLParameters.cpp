@@ -54,8 +54,7 @@ int IXMLParameters::UnSerializeXMLString2Params(IPluginBase& plug, const IByteCh
     return 0;
 
   TiXmlDocument doc;
-  doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  if (doc.Error())
+  if (!ParseParamXml(std::move(text), doc))
     return 0;
 
   ParamXmlReader reader;

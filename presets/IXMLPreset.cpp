@@ -26,9 +26,16 @@ bool LoadDocument(const std::string& path, TiXmlDocument& doc)
     return false;
   struct stat info {};
   bool ok = ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode) && info.st_size <= kMaxPresetFileBytes;
-  ok = ok && doc.LoadFile(file, TIXML_DEFAULT_ENCODING);
+  std::string content;
+  if (ok)
+  {
+    content.resize(static_cast<size_t>(info.st_size));
+    ok = std::fread(content.data(), 1, content.size(), file) == content.size();
+  }
   std::fclose(file);
-  return ok;
+  // Parsed from our own copy rather than by TinyXML's file loader, whose buffer has no guard
+  // against a text that ends inside a UTF-8 sequence.
+  return ok && ParseParamXmlFile(std::move(content), doc);
 }
 
 std::string AnsiNameToUtf8(const char* ansiName)

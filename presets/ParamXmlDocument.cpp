@@ -71,6 +71,35 @@ std::string PrintParamXml(const IPluginBase& plug, const ParamXmlHeader& header,
   return printer.Str();
 }
 
+bool ParseParamXml(std::string text, TiXmlDocument& doc)
+{
+  // A UTF-8 sequence is at most four bytes: the parser can step at most three past the end.
+  constexpr size_t kEndGuardBytes = 8;
+  text.append(kEndGuardBytes, '\0');
+  doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
+  return !doc.Error();
+}
+
+bool ParseParamXmlFile(std::string content, TiXmlDocument& doc)
+{
+  if (content.empty())
+    return false;
+  std::string normalized;
+  normalized.reserve(content.size());
+  for (size_t i = 0; i < content.size(); ++i)
+  {
+    if (content[i] != '\r')
+    {
+      normalized += content[i];
+      continue;
+    }
+    normalized += '\n';
+    if (i + 1 < content.size() && content[i + 1] == '\n')
+      ++i;
+  }
+  return ParseParamXml(std::move(normalized), doc);
+}
+
 int FindParamIndexByName(const IPluginBase& plug, const char* name)
 {
   if (!name)

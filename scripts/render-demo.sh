@@ -1,7 +1,5 @@
 #!/usr/bin/env bash
-# Renders a demo file through the built plug-in. Until the offline host exists this only
-# lists where the deliverables are.
+# Renders the demo file through the built VST2 deliverable with the offline host.
 set -euo pipefail
 build=${1:-build/release}
-echo "Deliverables in $build/deliverables:"
-ls -1 "$build/deliverables" 2>/dev/null || echo "  (none built yet)"
+exec "$(dirname "$0")/../tools/render-demo.sh" "$build"

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <numbers>
 #include <random>
 #include <vector>
@@ -13,6 +16,12 @@
 #include "core/Velquin.h"
 
 namespace {
+
+// The plug-in sets up its data folder when constructed: keep that out of the user's own.
+const bool gDataHomeIsTemporary = [] {
+  std::string pattern = (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
+  return ::mkdtemp(pattern.data()) != nullptr && ::setenv("XDG_DATA_HOME", pattern.c_str(), 1) == 0;
+}();
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;

@@ -37,7 +37,10 @@ public:
     if (!(magnitude < kneeStart))
     {
       const double kneeHeight = mKneeHeight.load();
-      const double bent = kneeStart + kneeHeight * std::tanh((magnitude - kneeStart) * mInverseKneeHeight.load());
+      // tanh(u) for u >= 0 as 1 - 2 / (e^2u + 1): one exponential, half the cost of tanh,
+      // the same to rounding, and exactly 1 once e^2u overflows.
+      const double u = (magnitude - kneeStart) * mInverseKneeHeight.load();
+      const double bent = kneeStart + kneeHeight * (1.0 - 2.0 / (std::exp(2.0 * u) + 1.0));
       output = y < 0.0 ? -bent : bent;
     }
     mGainRatio = magnitude > 0.0 ? output / y : 1.0;

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cassert>
+#include <numbers>
 
 namespace velquin {
 
 namespace {
 
-// Automatic release starts to lengthen 7 dB below the threshold.
+// Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
+// 2.7 dB, from 3.5^-3.5 s.
 constexpr double kAutoReleaseKneeDb = 7.0;
+constexpr double kAutoReleaseDbPerStep = 2.7;
+constexpr double kAutoReleaseOffset = 3.5;
+const double kLn3Point5 = std::log(3.5);
 
 void ResetFollower(EnvelopeFollower& follower) noexcept
 {
@@ -26,6 +31,7 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   mHeldGain = 1.0;
   mPreviousSample = 0.0;
   mRate = samplesPerSecond;
+  mMinusLn10PerRate = -std::numbers::ln10 / samplesPerSecond;
   mSmoothedGain = 1.0;
   mLastOverDb = -1.0;
   mLastAutoReleaseCoefficient = 0.0;
@@ -93,6 +99,48 @@ void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double 
   mLevelDetector.SetHoldLength(0);
 }
 
+void LookAheadLimiter::StartSegment() noexcept
+{
+  if (mSegmentSign != 0)
+  {
+    // The segment has ended. A counter above the look-ahead length would reach back past the
+    // ring: its gain is dropped.
+    const int32_t length = mSegmentLength;
+    if (length <= mLookAheadLength)
+    {
+      const double threshold = mThreshold.load();
+      const double gain = mSegmentPeak > threshold ? threshold / mSegmentPeak : 1.0;
+      // The entry of the segment's first sample, length + 1 entries back.
+      double* entry = &mRing[WrapIndex(mWritePosition - kEntryWidth * (length + 1))];
+      entry[1] = gain;
+      entry[2] = static_cast<double>(length);
+    }
+  }
+  mSegmentLength = 0;
+  mSegmentPeak = 0.0;
+}
+
+void LookAheadLimiter::FollowAutoRelease(double magnitude) noexcept
+{
+  const double level = mAutoReleaseDetector.Process(magnitude);
+  // The attack coefficient that SetParams computed from the same attack time stays valid.
+  mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(level));
+  mLevelDetector.SetHoldLength(0);
+}
+
+void LookAheadLimiter::TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept
+{
+  mHeldGain = entry[1];
+  if (segmentMode == kHardSegments)
+  {
+    // Glide over about twice the segment's length.
+    const double coefficient = mGlideCoefficients[static_cast<int32_t>(entry[2])];
+    mGainSmoother.SetAttackCoefficient(coefficient);
+    mGainSmoother.SetReleaseCoefficient(coefficient);
+    mGainSmoother.SetHoldLength(0);
+  }
+}
+
 double LookAheadLimiter::AutoReleaseCoefficient(double level) noexcept
 {
   double overDb = LinearToDb(level) - mThresholdDb.load() + kAutoReleaseKneeDb;
@@ -100,8 +148,11 @@ double LookAheadLimiter::AutoReleaseCoefficient(double level) noexcept
     overDb = 0.0;
   if (overDb != mLastOverDb)
   {
+    // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
+    // cost far less than the two powers and differ from them only in rounding.
     mLastOverDb = overDb;
-    mLastAutoReleaseCoefficient = EnvelopeFollower::CoefficientFor(AutoReleaseSeconds(overDb), mRate);
+    mLastAutoReleaseCoefficient =
+      std::exp(mMinusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
   }
   return mLastAutoReleaseCoefficient;
 }

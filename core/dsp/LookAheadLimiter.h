@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -64,10 +65,7 @@ public:
 
   // Release time of the automatic release for a level `overDb` dB above (threshold - 7 dB):
   // 3.5^(over/2.7 - 3.5) seconds, from about 0.0125 s up.
-  static double AutoReleaseSeconds(double overDb) noexcept
-  {
-    return std::pow(3.5, overDb / 2.7 - 3.5);
-  }
+  static double AutoReleaseSeconds(double overDb) noexcept { return std::pow(3.5, overDb / 2.7 - 3.5); }
 
 private:
   int32_t WrapIndex(int32_t index) const noexcept
@@ -76,6 +74,11 @@ private:
     return index < 0 ? index + mRingSize : index;
   }
   double AutoReleaseCoefficient(double level) noexcept;
+  // The less frequent steps live out of line, so the per-sample path stays small enough to
+  // inline into the caller's loop.
+  void StartSegment() noexcept;
+  void FollowAutoRelease(double magnitude) noexcept;
+  void TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept;
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -104,10 +107,12 @@ private:
   // often 0, well below the threshold) costs no power.
   double mLastOverDb = -1.0;
   double mLastAutoReleaseCoefficient = 0.0;
+  double mMinusLn10PerRate = 0.0;
 };
 
 inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
 {
+  assert(mRingSize > 0 && "Init before Process");
   const double x = sample * mInputGain.load();
 
   int32_t sign = 0;
@@ -128,33 +133,14 @@ inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noex
   }
   else
   {
-    if (mSegmentSign != 0)
-    {
-      const int32_t length = mSegmentLength;
-      if (length <= mLookAheadLength)
-      {
-        const double threshold = mThreshold.load();
-        const double gain = mSegmentPeak > threshold ? threshold / mSegmentPeak : 1.0;
-        // The entry of the segment's first sample, length + 1 entries back.
-        double* entry = &mRing[WrapIndex(mWritePosition - kEntryWidth * (length + 1))];
-        entry[1] = gain;
-        entry[2] = static_cast<double>(length);
-      }
-    }
-    mSegmentLength = 0;
-    mSegmentPeak = 0.0;
+    StartSegment();
   }
   mPreviousSample = x;
   mSegmentSign = sign;
 
   const double magnitude = std::fabs(x);
   if (mAutoRelease.load() != 0)
-  {
-    const double level = mAutoReleaseDetector.Process(magnitude);
-    // The attack coefficient that SetParams computed from the same attack time stays valid.
-    mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(level));
-    mLevelDetector.SetHoldLength(0);
-  }
+    FollowAutoRelease(magnitude);
 
   const double detected = mLevelDetector.Process(magnitude);
   if (detected > mSegmentPeak)
@@ -172,16 +158,7 @@ inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noex
 
   const double* out = &ring[position];
   if (out[1] >= 0.0)
-  {
-    mHeldGain = out[1];
-    if (segmentMode == kHardSegments)
-    {
-      const double coefficient = mGlideCoefficients[static_cast<int32_t>(out[2])];
-      mGainSmoother.SetAttackCoefficient(coefficient);
-      mGainSmoother.SetReleaseCoefficient(coefficient);
-      mGainSmoother.SetHoldLength(0);
-    }
-  }
+    TakeSegmentGain(out, segmentMode);
 
   mSmoothedGain = segmentMode == kHardSegments ? mGainSmoother.Process(mHeldGain) : mHeldGain;
   return out[0];

@@ -50,7 +50,12 @@ int32_t Oversampler::MeasureDelay(SoxrResampler& down, int32_t factor)
   while (emptyCalls < kDelayMeasurementCalls && down.Process(&silence, 1, &output) == 0)
     ++emptyCalls;
   down.Clear();
-  const int64_t delay = factor == 2 ? emptyCalls : emptyCalls / (factor / 2);
+  return DelayFromEmptyCalls(emptyCalls, factor);
+}
+
+int32_t Oversampler::DelayFromEmptyCalls(int64_t emptyCalls, int32_t factor) noexcept
+{
+  const int64_t delay = factor <= 2 ? emptyCalls : emptyCalls / (factor / 2);
   return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
 }
 
@@ -69,6 +74,7 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
 
   const double transitionBand = TransitionBandPercentFor(sampleRate);
   const int32_t downInputLength = kDownInputBlocks * blockSize;
+  const int32_t maximum = std::clamp<int32_t>(maximumFactor, 1, kLargestFactor);
 
   // Everything is built aside first, so a failure leaves the old build in place.
   std::array<ResamplerSet, kFactorCount> upSets;
@@ -100,20 +106,23 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
       upFill = f * (downFill + 1);
     }
     // The road's buffers hold 16 x block size oversampled samples, so factors above 16 can
-    // never take a whole block; their up-resamplers are sized for what fits.
+    // never take a whole block; their up-resamplers are sized for what fits. Factors above
+    // the maximum can never be selected, so their converters are spared the memory that
+    // keeps processing free of allocation (tens of megabytes at the highest factors).
     const int32_t upInputLength = std::min<int32_t>(blockSize, downInputLength / f);
+    const bool selectable = f <= maximum;
     for (int32_t channel = 0; channel < kChannels; ++channel)
     {
       upSets[index][channel] =
-        std::make_unique<SoxrResampler>(sampleRate, oversampledRate, upInputLength, transitionBand, upFill);
+        std::make_unique<SoxrResampler>(sampleRate, oversampledRate, upInputLength, transitionBand, upFill, selectable);
       downSets[index][channel] =
-        std::make_unique<SoxrResampler>(oversampledRate, sampleRate, downInputLength, transitionBand, downFill);
+        std::make_unique<SoxrResampler>(oversampledRate, sampleRate, downInputLength, transitionBand, downFill, selectable);
     }
     delays[index] = f > 1 ? MeasureDelay(*downSets[index][0], f) : 0;
   }
 
   Release();
-  mMaximumFactor = std::clamp<int32_t>(maximumFactor, 1, kLargestFactor);
+  mMaximumFactor = maximum;
   mSampleRate = sampleRate;
   mBlockSize = blockSize;
   mInputChannels = kChannels;

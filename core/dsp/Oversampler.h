@@ -56,6 +56,10 @@ public:
   double TransitionBandPercent() const noexcept { return mTransitionBandPercent; }
   bool IsBuilt() const noexcept { return mUpSets[0][0] != nullptr; }
 
+  // The delay that a down-resampler's fill of `emptyCalls` single-sample calls stands for at
+  // `factor`: the count divided by factor / 2 (the count itself at factor 2), truncated.
+  static int32_t DelayFromEmptyCalls(int64_t emptyCalls, int32_t factor) noexcept;
+
   // Measured delay of the up- and down-sampling round trip of `factor`, in host samples;
   // 0 for factor 1 and for anything that is not a built factor.
   int32_t Delay(int32_t factor) const noexcept;

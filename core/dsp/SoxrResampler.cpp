@@ -77,7 +77,7 @@ struct ConverterDeleter
 } // namespace
 
 SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t maxInputLength,
-                             double transitionBandPercent, int64_t fillLengthOutputs)
+                             double transitionBandPercent, int64_t fillLengthOutputs, bool growLibraryBuffers)
 {
   const Ratio ratio = RatioOf(sourceRate, destinationRate);
   mUpFactor = ratio.up;
@@ -93,14 +93,40 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
   mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
   mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));
   mSilence = std::make_unique<double[]>(static_cast<size_t>(mFeedChunk));
-  mConverter = converter.release();
+  mConverter = converter.get();
 
-  // libsoxr sets itself up and grows its buffers on its first calls: have that happen here,
-  // never on the audio thread, then start clean.
+  if (growLibraryBuffers)
+    GrowLibraryBuffers();
+  // libsoxr sets itself up on its first calls: have that happen here, then start clean.
   for (int i = 0; i < 4; ++i)
     Feed(mSilence.get(), mFeedChunk);
   mSeenInput = true;
   Flush();
+  converter.release(); // owned by this object from here on
+}
+
+void SoxrResampler::GrowLibraryBuffers()
+{
+  // libsoxr's FIFOs grow on demand and compact only once 16 KB have been consumed from their
+  // front, so a FIFO may need 2048 samples plus its largest content and write before it stops
+  // growing; how soon it gets there depends on the rhythm of the calls. One large call of
+  // silence grows every FIFO along the chain past that at once (FIFOs never shrink): the
+  // host-rate end needs about 4096 samples, plus twice what one of our calls brings.
+  constexpr int64_t kHostRateSamples = 4096;
+  const int64_t chunkAtHostRate = (mFeedChunk + mDownFactor - 1) / mDownFactor;
+  const int64_t inputs = (kHostRateSamples + 2 * chunkAtHostRate) * mDownFactor;
+  const std::vector<double> silence(static_cast<size_t>(inputs), 0.0);
+  std::vector<double> output(static_cast<size_t>(inputs * mUpFactor / mDownFactor + 4096));
+  size_t used = 0;
+  size_t made = 0;
+  soxr_process(mConverter, silence.data(), silence.size(), &used, output.data(), output.size(), &made);
+  mLibraryInput += static_cast<int64_t>(used);
+  mLibraryOutput += static_cast<int64_t>(made);
+  while (made == output.size())
+  {
+    soxr_process(mConverter, silence.data(), 0, &used, output.data(), output.size(), &made);
+    mLibraryOutput += static_cast<int64_t>(made);
+  }
 }
 
 SoxrResampler::~SoxrResampler()

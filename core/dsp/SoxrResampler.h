@@ -32,10 +32,13 @@ public:
   // Builds the converter for sourceRate -> destinationRate (one must be a whole multiple
   // of the other) taking at most maxInputLength inputs per call, with `fillLengthOutputs`
   // outputs withheld after every clear; the transition band is in percent of the band.
+  // With growLibraryBuffers, libsoxr's buffers are grown here to what processing will ever
+  // need, so Process never allocates; without, they grow (allocating) on first use, which
+  // saves memory for a converter that will never run.
   // Throws std::invalid_argument for rates that are not whole multiples, std::runtime_error
   // when libsoxr refuses the settings. Allocates.
   SoxrResampler(double sourceRate, double destinationRate, int32_t maxInputLength, double transitionBandPercent,
-                int64_t fillLengthOutputs);
+                int64_t fillLengthOutputs, bool growLibraryBuffers = true);
   ~SoxrResampler();
   SoxrResampler(const SoxrResampler&) = delete;
   SoxrResampler& operator=(const SoxrResampler&) = delete;
@@ -61,6 +64,7 @@ public:
   int64_t FillLength() const noexcept { return mFillLength; }
 
 private:
+  void GrowLibraryBuffers();
   void Feed(const double* input, int64_t count) noexcept;
   void Accept(int64_t produced) noexcept;
   void Compact() noexcept;

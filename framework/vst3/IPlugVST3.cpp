@@ -261,8 +261,13 @@ tresult PLUGIN_API IPlugVST3::setActive(TBool state)
     InsideCallScope inside(this);
     if (state)
     {
-      if (mHaveProcessSetup)
+      if (mProcessSetupPending)
         mPlug->SetSampleRateAndBlockSize(mProcessSetup.sampleRate, mProcessSetup.maxSamplesPerBlock);
+      mProcessSetupPending = false;
+      // Work that waits for the idle tick (a latency still to be handed over, after a state
+      // restore for instance) is done now, so that the host reads the current latency after
+      // activating even when it offers no run loop for the tick.
+      RunIdleTick();
       mActive = true;
     }
     else
@@ -315,9 +320,9 @@ tresult PLUGIN_API IPlugVST3::setupProcessing(Vst::ProcessSetup& setup)
       canProcessSampleSize(setup.symbolicSampleSize) != kResultTrue)
     return kResultFalse;
   mProcessSetup = setup;
-  mHaveProcessSetup = true;
   // While active the audio thread may be running: the new set-up waits for the next activation.
-  if (!mActive)
+  mProcessSetupPending = mActive.load();
+  if (!mProcessSetupPending)
   {
     InsideCallScope inside(this);
     mPlug->SetSampleRateAndBlockSize(setup.sampleRate, setup.maxSamplesPerBlock);
@@ -664,7 +669,17 @@ void IPlugVST3::DeliverDeferredHostCalls()
 void IPlugVST3::OnIdleTick()
 {
   DeliverDeferredHostCalls();
+  RunIdleTick();
+}
+
+void IPlugVST3::RunIdleTick()
+{
+  // A host call made from inside the tick may come back here through the run loop.
+  if (mInIdleTick)
+    return;
+  mInIdleTick = true;
   mPlug->OnIdleTick();
+  mInIdleTick = false;
 }
 
 void IPlugVST3::StartIdleTimer(FUnknown* context)

@@ -172,6 +172,7 @@ private:
   bool MustDeferHostCalls() const;
   void RestartComponent(int32 flags);
   void DeliverDeferredHostCalls();
+  void RunIdleTick();
   void StartIdleTimer(Steinberg::FUnknown* context);
   void StopIdleTimer();
   bool IsPluginParam(ParamID id) const;
@@ -186,12 +187,13 @@ private:
   vst3detail::IdleTimer* mIdleTimer = nullptr;
   Vst3EditorView* mEditorView = nullptr;
   bool mInitialized = false;
+  bool mInIdleTick = false;
 
   Relaxed<bool> mActive{false};
   Relaxed<bool> mProcessing{false};
   Relaxed<double> mBypassNormalized{0.0};
   Steinberg::Vst::ProcessSetup mProcessSetup{};
-  bool mHaveProcessSetup = false;
+  bool mProcessSetupPending = false; // arrived while active: applied at the next activation
 
   // Host notifications waiting for the UI thread.
   std::atomic<bool> mLatencyChangePending{false};

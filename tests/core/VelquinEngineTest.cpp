@@ -253,3 +253,17 @@ TEST(VelquinEngine, TheCeilingHoldsWhateverTheHostsBlockSize)
     }
   }
 }
+
+TEST(VelquinEngine, ARateTheResamplersCannotTakeGivesSilenceNotAnOverrun)
+{
+  Engine engine(48000.0, 512);
+  engine.Set(kOsMode, 1);
+  engine.plug.SetSampleRateAndBlockSize(2.0e7, 4096); // no resampler is built for this rate
+  const Stereo out = engine.Process({Sine(8192, 0.5, 100.0), Sine(8192, 0.5, 100.0)}, 4096);
+  EXPECT_EQ(Peak(out[0]), 0.0);
+  EXPECT_EQ(Peak(out[1]), 0.0);
+
+  engine.plug.SetSampleRateAndBlockSize(48000.0, 4096); // a rate it can take: sound again
+  const Stereo back = engine.Process({Sine(48000, 0.5, 100.0), Sine(48000, 0.5, 100.0)}, 4096);
+  EXPECT_GT(Peak(back[0], 24000), 0.4);
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "framework/core/HostId.h"
@@ -9,6 +11,9 @@ using namespace velquin;
 using namespace velquin::test;
 
 namespace {
+
+// The framework's rate before a host sets one: no second engine build for these tests.
+constexpr double kFrameworkRate = 44100.0;
 
 // The editor counts as open while the framework holds a graphics context; the commands only
 // look at whether there is one.
@@ -26,7 +31,7 @@ TEST(VelquinParamChange, FixedGuiScaleCommandMapsTheMenuEntryToAScaleAndAsksForA
   for (int entry = 0; entry <= 10; ++entry)
   {
     SCOPED_TRACE(entry);
-    Engine engine; // editor closed: the command acts anyway
+    Engine engine(kFrameworkRate); // editor closed: the command acts anyway
     engine.plug.GetExtraParam(kFixedGuiScale)->Set(entry);
     engine.Command(kCmdFixedGuiScale);
     EXPECT_EQ(engine.plug.GetGuiScale(), expected[entry]);
@@ -43,7 +48,7 @@ TEST(VelquinParamChange, FixedGuiScaleCommandMapsTheMenuEntryToAScaleAndAsksForA
 
 TEST(VelquinParamChange, ResetGuiScaleAtOneStillAsksForAResizeButTellsNobody)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   RecordingSink sink;
   engine.plug.AttachEditorSink(&sink);
   engine.Command(kCmdResetGuiScale);
@@ -55,7 +60,7 @@ TEST(VelquinParamChange, ResetGuiScaleAtOneStillAsksForAResizeButTellsNobody)
 
 TEST(VelquinParamChange, GuiScaleCommandsTellHostAndEditor)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   RecordingSink sink;
   engine.plug.AttachEditorSink(&sink);
   engine.Command(kCmdSetMinGuiScale);
@@ -72,7 +77,7 @@ TEST(VelquinParamChange, GuiScaleCommandsTellHostAndEditor)
 
 TEST(VelquinParamChange, StoringTheEditorsScaleSetsParameterWithoutAResize)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.plug.StoreGuiScale(1.5);
   EXPECT_EQ(engine.plug.GetGuiScale(), 1.5);
   EXPECT_EQ(engine.plug.GetParam(kGuiScale)->Value(), 1.5);
@@ -82,7 +87,7 @@ TEST(VelquinParamChange, StoringTheEditorsScaleSetsParameterWithoutAResize)
 
 TEST(VelquinParamChange, GuiScaleParameterRequestsAResizeOnlyWhenItChanges)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Set(kGuiScale, 1.0, kPresetRecall);
   EXPECT_FALSE(engine.plug.IsGuiResizePending());
   engine.Set(kGuiScale, 2.0, kPresetRecall);
@@ -92,7 +97,7 @@ TEST(VelquinParamChange, GuiScaleParameterRequestsAResizeOnlyWhenItChanges)
 
 TEST(VelquinParamChange, AboutAndUpdateCheckNeedTheOpenEditor)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Command(kCmdAbout);
   engine.Command(kCmdCheckForUpdate);
   EXPECT_FALSE(engine.plug.IsAboutPending());
@@ -109,7 +114,7 @@ TEST(VelquinParamChange, AboutAndUpdateCheckNeedTheOpenEditor)
 
 TEST(VelquinParamChange, MirrorsFollowAcceptedChanges)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.Set(kToggleTooltips, 0.0, kPresetRecall);
   EXPECT_EQ(engine.plug.GetTooltipsSetting(), 0);
   engine.Set(kOsMode, 3.0, kReset);
@@ -148,7 +153,7 @@ TEST(VelquinParamChange, PresetNameIsTheLastPathElementWithoutItsExtension)
 
 TEST(VelquinParamChange, PresetPathOperationsIgnoreAnEmptyPath)
 {
-  Engine engine;
+  Engine engine(kFrameworkRate);
   engine.plug.LoadPresetFromPath("");
   engine.plug.SavePresetToPath("");
   EXPECT_TRUE(engine.host.paramChanges.empty());
@@ -216,4 +221,45 @@ TEST(VelquinHostId, AProductTextLongerThanTheWorkBufferIsCutNotOverrun)
   const std::string longText = std::string(250, 'a') + "reaper" + std::string(4000, 'b');
   EXPECT_EQ(FindHostId(longText.c_str()), 0); // "reaper" straddles byte 255
   EXPECT_EQ(FindHostId((std::string(249, 'a') + "reaper" + std::string(4000, 'b')).c_str()), 1);
+}
+
+TEST(VelquinParamChange, PresetFilesSaveUnderTheNameOfTheirPathAndLoadBack)
+{
+  Engine engine(kFrameworkRate);
+  const std::string folder = std::getenv("XDG_DATA_HOME");
+  const std::string path = folder + "/Loud.Master.qvs";
+  engine.Set(kGain, 7.0);
+  engine.plug.SavePresetToPath(path);
+  ASSERT_TRUE(std::filesystem::exists(path));
+
+  engine.Set(kGain, 0.0);
+  engine.plug.LoadPresetFromPath(path);
+  EXPECT_EQ(engine.plug.GetParam(kGain)->Value(), 7.0);
+  EXPECT_STREQ(engine.plug.GetPresetName(0), "Loud.Master");
+  std::filesystem::remove(path);
+}
+
+TEST(VelquinParamChange, SaveAsDefaultAndRescanNeedTheOpenEditor)
+{
+  Engine engine(kFrameworkRate);
+  const std::string defaultPreset = engine.plug.FormatFolder + "/default.qvs";
+  std::filesystem::remove(defaultPreset);
+  engine.Command(kCmdSaveAsDefault);
+  EXPECT_FALSE(std::filesystem::exists(defaultPreset));
+
+  std::filesystem::remove(engine.plug.DataFolder + "/Mine.qvs");
+  engine.plug.SavePresetToPath(engine.plug.DataFolder + "/Mine.qvs");
+  engine.Command(kCmdRescanUserPresets);
+  EXPECT_TRUE(engine.plug.GetPresetLists().mUser.empty());
+
+  engine.plug.SetUI(FakeGraphics(), nullptr);
+  engine.Command(kCmdSaveAsDefault);
+  EXPECT_TRUE(std::filesystem::exists(defaultPreset));
+  engine.Command(kCmdRescanUserPresets);
+  ASSERT_EQ(engine.plug.GetPresetLists().mUser.size(), 1u);
+  EXPECT_STREQ(engine.plug.GetPresetLists().mUser[0]->mName, "Mine");
+  engine.plug.SetUI(nullptr, nullptr);
+  // Later instances of this run would start from this default preset.
+  std::filesystem::remove(defaultPreset);
+  std::filesystem::remove(engine.plug.DataFolder + "/Mine.qvs");
 }

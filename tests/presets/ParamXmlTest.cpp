@@ -389,3 +389,21 @@ TEST_F(ParamXml, FindParamIdxMatchesExactNamesOnly)
   EXPECT_EQ(IXMLPreset::FindParamIdx(*plug, "Fixed GUI Scale"), -1);
   EXPECT_EQ(IXMLPreset::FindParamIdx(*plug, ""), -1);
 }
+
+// Texts that end inside a UTF-8 sequence: the parser must stop at their end (the sanitizer
+// build reports any read past it).
+TEST_F(ParamXml, TextsEndingInsideAUtf8SequenceAreRejectedWithoutReadingPastTheirEnd)
+{
+  const std::string head = "<?xml version=\"1.0\" ?>\n<PresetXMLTree version=\"1\">\n    <Preset ";
+  const std::string tails[] = {"name=\"\xF0", "\xF0", "name=\"x\xE9", "n\xF0\x9F", "name=\"\xC3", "<!--\xF0"};
+  for (const std::string& tail : tails)
+  {
+    const std::string text = head + tail;
+    // Exactly as long as the text: nothing of the chunk follows it.
+    EXPECT_EQ(Read(text), 0) << tail;
+    const std::string path = mHome + "/cut.qvs";
+    WriteFileBytes(path, text);
+    std::string name;
+    EXPECT_FALSE(plug->_LoadPresetXML(*plug, path, name, false, true)) << tail;
+  }
+}

@@ -34,8 +34,7 @@ constexpr int kNumPluginParams = 16;
 // Points the plug-in's data folder at the test area, never at the user's.
 void UseTestDataFolder()
 {
-  const char* base = std::getenv("VELQUIN_TEST_TMP");
-  const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") / "vst3-bundle-xdg";
+  const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-bundle-xdg";
   std::filesystem::create_directories(folder);
   setenv("XDG_DATA_HOME", folder.c_str(), 1);
 }
@@ -668,6 +667,58 @@ TEST_F(Vst3BundleTest, LifecycleFromCreationToDestructionWithInPlaceProcessing)
   EXPECT_DOUBLE_EQ(instance.Wrapper().GetPlug().GetSampleRate(), 96000.0);
   EXPECT_EQ(instance.Wrapper().GetPlug().GetBlockSize(), 128);
   instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, OddRequestsAreAnsweredWithoutHarm)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  Vst::IComponent& component = *instance.component;
+  Vst::IAudioProcessor& processor = *instance.processor;
+
+  // Busses that do not exist, and kinds the plug-in has none of.
+  Vst::BusInfo info{};
+  EXPECT_NE(component.getBusInfo(Vst::kAudio, Vst::kOutput, -1, info), kResultOk);
+  EXPECT_NE(component.getBusInfo(Vst::kEvent, Vst::kInput, 0, info), kResultOk);
+  EXPECT_NE(component.activateBus(Vst::kAudio, Vst::kInput, 3, true), kResultOk);
+  EXPECT_EQ(component.activateBus(Vst::kAudio, Vst::kInput, 0, false), kResultOk);
+  EXPECT_EQ(component.activateBus(Vst::kAudio, Vst::kInput, 0, true), kResultOk);
+  Vst::SpeakerArrangement arrangement = 0;
+  EXPECT_NE(processor.getBusArrangement(Vst::kOutput, 1, arrangement), kResultOk);
+  EXPECT_NE(processor.canProcessSampleSize(7), kResultTrue);
+  Vst::ProcessSetup badSetup{Vst::kRealtime, Vst::kSample32, 0, 44100.0};
+  EXPECT_NE(processor.setupProcessing(badSetup), kResultOk);
+
+  instance.Start(44100.0, 64);
+  // Blocks from one frame to beyond the announced size, unknown parameter IDs, values outside
+  // the normalised range and silence flags on the input.
+  ParameterChanges strange;
+  strange.Add(kGainId, 0, 7.5);
+  strange.Add(0xFFFFFFFF, 0, 0.5);
+  strange.Add(kNumPluginParams, 0, 0.5);
+  for (int frames : {1, 2, 63, 64, 65, 1000})
+  {
+    AudioBlock<float> block(2, frames, false);
+    block.inputBus.silenceFlags = 3;
+    ASSERT_EQ(processor.process(block.Data(&strange)), kResultOk);
+    for (const auto& channel : block.outputs)
+      for (float sample : channel)
+        ASSERT_TRUE(std::isfinite(sample));
+  }
+  EXPECT_DOUBLE_EQ(instance.Wrapper().GetPlug().GetParam(kGainId)->Value(), 24.0);
+
+  // Suspend and resume while the processing switch stays on, as some hosts do.
+  EXPECT_EQ(component.setActive(false), kResultOk);
+  EXPECT_EQ(component.setActive(true), kResultOk);
+  AudioBlock<double> mono(1, 32, true);
+  Vst::ProcessData& data = mono.Data();
+  data.symbolicSampleSize = Vst::kSample32; // a 32-bit call with the bus as the host set it up
+  mono.inputBus.channelBuffers32 = nullptr;
+  mono.outputBus.channelBuffers32 = nullptr;
+  EXPECT_EQ(processor.process(data), kResultOk);
+  instance.Stop();
+  EXPECT_EQ(component.terminate(), kResultOk);
+  EXPECT_EQ(component.terminate(), kResultOk);
 }
 
 TEST_F(Vst3BundleTest, ParameterOnlyProcessCallsNeedNoAudio)

@@ -82,6 +82,13 @@ public:
 
   double GetGainReductionDb() override { return mGainReductionDb; }
 
+  // Hands over a latency that waits for the idle tick, as the plug-in does for most hosts.
+  void OnIdle() override
+  {
+    if (mLatencyForIdle > 0 && GetLatency() != mLatencyForIdle)
+      SetLatency(mLatencyForIdle);
+  }
+
   // State of a chosen length: a length word, then that many bytes.
   bool SerializeState(IByteChunk& chunk) const override
   {
@@ -111,6 +118,7 @@ public:
   int mStateLength = 8;
   int mRestoredLength = -1;
   int mLatencyOnReset = 0;
+  int mLatencyForIdle = 0;
   int mCallsBeforeFirstBlock = -1;
   std::thread::id mBlockThread;
 
@@ -256,6 +264,41 @@ TEST_F(Vst3WrapperTest, LatencySetWhileActivatingIsReadByTheHostWithoutARestart)
   EXPECT_EQ(Processor().getLatencySamples(), 500u);
   wrapper->OnIdleTick();
   EXPECT_TRUE(handler.restarts.empty());
+}
+
+TEST_F(Vst3WrapperTest, LatencyWaitingForTheIdleTickIsSettledWhenTheHostActivates)
+{
+  // A host without a run loop never ticks; it still reads the right latency after activating.
+  probe->mLatencyForIdle = 777;
+  handler.restarts.clear();
+  Start();
+  EXPECT_EQ(Processor().getLatencySamples(), 777u);
+  EXPECT_TRUE(handler.restarts.empty());
+}
+
+TEST_F(Vst3WrapperTest, IdleTickHandsOverTheLatencyOnTheUiThread)
+{
+  Start();
+  handler.restarts.clear();
+  probe->mLatencyForIdle = 900;
+  wrapper->OnIdleTick();
+  ASSERT_EQ(handler.restarts.size(), 1u);
+  EXPECT_EQ(handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(Processor().getLatencySamples(), 900u);
+}
+
+TEST_F(Vst3WrapperTest, SetUpArrivingWhileActiveWaitsForTheNextActivation)
+{
+  Start();
+  Vst::ProcessSetup faster{Vst::kRealtime, Vst::kSample32, 128, 96000.0};
+  ASSERT_EQ(Processor().setupProcessing(faster), kResultOk);
+  // The audio thread may be running: nothing it uses changes under it.
+  EXPECT_DOUBLE_EQ(probe->GetSampleRate(), 48000.0);
+  EXPECT_EQ(probe->GetBlockSize(), 256);
+  ASSERT_EQ(Component().setActive(false), kResultOk);
+  ASSERT_EQ(Component().setActive(true), kResultOk);
+  EXPECT_DOUBLE_EQ(probe->GetSampleRate(), 96000.0);
+  EXPECT_EQ(probe->GetBlockSize(), 128);
 }
 
 TEST_F(Vst3WrapperTest, BypassValueFollowsStateChunksOfOddAndEvenLength)

@@ -22,8 +22,7 @@ class Vst3HostTest : public ::testing::Test
 protected:
   void SetUp() override
   {
-    const char* base = std::getenv("VELQUIN_TEST_TMP");
-    const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") / "vst3-host-xdg";
+    const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-host-xdg";
     std::filesystem::create_directories(folder);
     setenv("XDG_DATA_HOME", folder.c_str(), 1);
   }

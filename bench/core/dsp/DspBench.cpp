@@ -1,0 +1,166 @@
+// Cost per sample of each engine unit. Every benchmark reports items (samples) per second;
+// 1e9 / that rate is the cost per sample in nanoseconds. A plain copy is the floor, and the
+// step-by-step limiter is the reference for the engine's limiter on the same data.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+#include "LiteralLimiter.h"
+#include "core/dsp/CeilingClipper.h"
+#include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/LookAheadLimiter.h"
+#include "core/dsp/Oversampler.h"
+#include "core/dsp/SineSaturator.h"
+
+namespace {
+
+using namespace velquin;
+
+constexpr size_t kSignalLength = size_t{1} << 16;
+
+// Music-like material: loud low tones with a slow swell, over noise, peaking around 0 dBFS.
+const std::vector<double>& Signal()
+{
+  static const std::vector<double> signal = [] {
+    std::vector<double> s(kSignalLength);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0.0, 0.08);
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+      const double t = static_cast<double>(i) / 48000.0;
+      s[i] = 0.8 * std::sin(2.0 * std::numbers::pi * 55.0 * t) * (0.6 + 0.4 * std::sin(3.0 * t)) +
+             0.3 * std::sin(2.0 * std::numbers::pi * 440.0 * t) + noise(random);
+    }
+    return s;
+  }();
+  return signal;
+}
+
+template <typename PerSample>
+void RunPerSample(benchmark::State& state, PerSample&& perSample)
+{
+  const std::vector<double>& signal = Signal();
+  const size_t block = static_cast<size_t>(state.range(0));
+  std::vector<double> output(block);
+  size_t position = 0;
+  for (auto _ : state)
+  {
+    const double* in = signal.data() + position;
+    for (size_t i = 0; i < block; ++i)
+      output[i] = perSample(in[i]);
+    benchmark::DoNotOptimize(output.data());
+    benchmark::ClobberMemory();
+    position = (position + block) % (kSignalLength - block);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block));
+}
+
+void BM_CopyBaseline(benchmark::State& state)
+{
+  RunPerSample(state, [](double x) { return x; });
+}
+BENCHMARK(BM_CopyBaseline)->Arg(64)->Arg(512)->Arg(4096);
+
+void BM_EnvelopeFollower(benchmark::State& state)
+{
+  EnvelopeFollower follower;
+  follower.Configure(EnvelopeFollower::kLevelMode, 48000.0, 0.0001, 1.0, 3.0);
+  RunPerSample(state, [&](double x) { return follower.Process(x); });
+}
+BENCHMARK(BM_EnvelopeFollower)->Arg(64)->Arg(512)->Arg(4096);
+
+void BM_CeilingClipper(benchmark::State& state)
+{
+  CeilingClipper clipper;
+  clipper.Reset();
+  clipper.SetParams(6.0, -0.1, -6.0); // the knee starts at -6 dB: most samples bend
+  RunPerSample(state, [&](double x) { return clipper.Process(x); });
+}
+BENCHMARK(BM_CeilingClipper)->Arg(64)->Arg(512)->Arg(4096);
+
+void BM_SineSaturator(benchmark::State& state)
+{
+  SineSaturator saturator;
+  saturator.Reset();
+  saturator.SetGainDb(24.0);
+  RunPerSample(state, [&](double x) { return saturator.Process(x); });
+}
+BENCHMARK(BM_SineSaturator)->Arg(64)->Arg(512)->Arg(4096);
+
+// Limiter variants: range(1) = segment mode (1 Soft, 2 Hard), range(2) = auto release.
+template <typename Limiter>
+void RunLimiter(benchmark::State& state)
+{
+  Limiter limiter;
+  limiter.Init(96000.0, 10.0);
+  limiter.SetParams(-6.0, 6.0, 0.0005, 0.1, static_cast<int32_t>(state.range(2)));
+  const int32_t mode = static_cast<int32_t>(state.range(1));
+  RunPerSample(state, [&](double x) { return limiter.Process(x, mode); });
+}
+
+void BM_LookAheadLimiter(benchmark::State& state)
+{
+  RunLimiter<LookAheadLimiter>(state);
+}
+void BM_LiteralLimiterReference(benchmark::State& state)
+{
+  RunLimiter<literal::LiteralLimiter>(state);
+}
+BENCHMARK(BM_LookAheadLimiter)
+  ->ArgNames({"block", "mode", "auto"})
+  ->ArgsProduct({{64, 512, 4096}, {1, 2}, {0, 1}});
+BENCHMARK(BM_LiteralLimiterReference)->ArgNames({"block", "mode", "auto"})->ArgsProduct({{512}, {1, 2}, {0, 1}});
+
+// Up- and down-sampling of both channels around a chain that copies, as the block code runs
+// it; items are host sample frames. range(0) = block, range(1) = factor, range(2) = rate.
+void BM_OversamplerRoundTrip(benchmark::State& state)
+{
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  const int32_t factor = static_cast<int32_t>(state.range(1));
+  const double rate = static_cast<double>(state.range(2));
+  static std::map<int64_t, std::unique_ptr<Oversampler>> built;
+  std::unique_ptr<Oversampler>& oversampler = built[state.range(2)];
+  if (!oversampler)
+  {
+    oversampler = std::make_unique<Oversampler>();
+    oversampler->Build(1, 16, rate, 4096);
+  }
+  oversampler->SetFactor(factor == 1 ? 2 : 1);
+  oversampler->SetFactor(factor);
+
+  const std::vector<double>& signal = Signal();
+  std::vector<double> output(static_cast<size_t>(block));
+  size_t position = 0;
+  for (auto _ : state)
+  {
+    int32_t m = 0;
+    for (int32_t c = 0; c < 2; ++c)
+    {
+      std::copy_n(signal.data() + position, block, oversampler->InputCopy(c));
+      m = oversampler->UpSample(c, block);
+    }
+    for (int32_t c = 0; c < 2; ++c)
+      std::copy_n(oversampler->UpOutputs()[c], m, oversampler->OutputBuffer(c));
+    int32_t count = 0;
+    for (int32_t c = 0; c < 2; ++c)
+      count = oversampler->DownSample(c, m);
+    if (count == block)
+      std::copy_n(oversampler->DownOutputs()[0], block, output.data());
+    benchmark::DoNotOptimize(output.data());
+    position = (position + static_cast<size_t>(block)) % (kSignalLength - static_cast<size_t>(block));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
+}
+BENCHMARK(BM_OversamplerRoundTrip)
+  ->ArgNames({"block", "factor", "rate"})
+  ->ArgsProduct({{64, 512, 4096}, {2, 4, 8, 16}, {48000}})
+  ->ArgsProduct({{512}, {2, 4, 8, 16}, {44100}});
+
+} // namespace

@@ -1,0 +1,261 @@
+#include "core/dsp/SoxrResampler.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <stdexcept>
+#include <vector>
+
+namespace velquin {
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr double kBand = 8.0; // percent, as above 44 100 Hz
+// libsoxr's own error budget: 136.32 dB below full scale. Two converters whose histories
+// differ (a cleared one and a new one, say) may differ by that much; the same history gives
+// the same bits.
+const double kConverterPrecision = std::pow(10.0, -SoxrResampler::kStopBandAttenuationDb / 20.0);
+
+struct Direction
+{
+  int factor;
+  bool up;
+};
+
+struct Converter
+{
+  std::unique_ptr<SoxrResampler> resampler;
+  int64_t fill = 0;
+  double ratio = 1.0;
+};
+
+Converter Make(Direction direction, int32_t maxInput, int64_t fillOverride = -1)
+{
+  const double high = direction.factor * kRate;
+  const double source = direction.up ? kRate : high;
+  const double destination = direction.up ? high : kRate;
+  Converter converter;
+  converter.fill = fillOverride >= 0 ? fillOverride : SoxrResampler::MeasureLibraryLag(source, destination, kBand);
+  converter.resampler = std::make_unique<SoxrResampler>(source, destination, maxInput, kBand, converter.fill);
+  converter.ratio = destination / source;
+  return converter;
+}
+
+// Feeds `input` in blocks of the given sizes (cycled); returns everything released, and
+// checks the count of every call against the promised schedule.
+std::vector<double> Stream(SoxrResampler& resampler, const std::vector<double>& input, const std::vector<int>& sizes)
+{
+  std::vector<double> released;
+  int64_t fed = 0;
+  size_t position = 0;
+  size_t call = 0;
+  std::vector<double> block;
+  while (position < input.size())
+  {
+    const int n = static_cast<int>(std::min<size_t>(sizes[call++ % sizes.size()], input.size() - position));
+    block.assign(input.begin() + static_cast<std::ptrdiff_t>(position),
+                 input.begin() + static_cast<std::ptrdiff_t>(position) + n);
+    double* output = nullptr;
+    const int32_t count = resampler.Process(block.data(), n, &output);
+    const int64_t before = std::max<int64_t>(0, fed * resampler.UpFactor() / resampler.DownFactor() - resampler.FillLength());
+    fed += n;
+    const int64_t after = std::max<int64_t>(0, fed * resampler.UpFactor() / resampler.DownFactor() - resampler.FillLength());
+    EXPECT_EQ(count, after - before) << "call " << call;
+    if (before > 0)
+    {
+      EXPECT_EQ(count, int64_t{n} * resampler.UpFactor() / resampler.DownFactor()) << "call " << call;
+    }
+    released.insert(released.end(), output, output + count);
+    position += static_cast<size_t>(n);
+  }
+  return released;
+}
+
+std::vector<double> Noise(size_t length, unsigned seed)
+{
+  std::mt19937 random(seed);
+  std::uniform_real_distribution<double> uniform(-0.5, 0.5);
+  std::vector<double> signal(length);
+  for (double& x : signal)
+    x = uniform(random);
+  return signal;
+}
+
+TEST(SoxrResampler, EqualRatesPassTheInputStraightThrough)
+{
+  SoxrResampler resampler(kRate, kRate, 64, kBand, 0);
+  double samples[3] = {0.1, 0.2, 0.3};
+  double* output = nullptr;
+  EXPECT_TRUE(resampler.PassesThrough());
+  EXPECT_EQ(resampler.Process(samples, 3, &output), 3);
+  EXPECT_EQ(output, samples);
+}
+
+TEST(SoxrResampler, RatesThatAreNotWholeMultiplesAreRefused)
+{
+  EXPECT_THROW(SoxrResampler(44100.0, 48000.0, 64, kBand, 0), std::invalid_argument);
+  EXPECT_THROW(SoxrResampler(0.0, 48000.0, 64, kBand, 0), std::invalid_argument);
+  EXPECT_THROW(SoxrResampler::MeasureLibraryLag(48000.0, 72000.0, kBand), std::invalid_argument);
+}
+
+class EveryDirection : public testing::TestWithParam<Direction>
+{};
+
+TEST_P(EveryDirection, WithholdsWhileFillingThenReturnsExactlyTheRatioForEveryBlockSize)
+{
+  const Direction direction = GetParam();
+  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
+  Converter converter = Make(direction, maxInput);
+  const int unit = direction.up ? 1 : direction.factor; // whole output samples per block
+  const std::vector<int> sizes = {unit, 7 * unit, 64 * unit, 512 * unit, 333 * unit, unit, 500 * unit, 3 * unit};
+  const std::vector<double> input = Noise(static_cast<size_t>(12000 * unit), 1);
+  const std::vector<double> released = Stream(*converter.resampler, input, sizes);
+  EXPECT_EQ(static_cast<int64_t>(released.size()),
+            static_cast<int64_t>(input.size()) * converter.resampler->UpFactor() / converter.resampler->DownFactor() -
+              converter.fill);
+}
+
+TEST_P(EveryDirection, OutputDoesNotDependOnHowTheInputIsSplit)
+{
+  const Direction direction = GetParam();
+  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
+  Converter a = Make(direction, maxInput);
+  Converter b = Make(direction, maxInput, a.fill);
+  const int unit = direction.up ? 1 : direction.factor;
+  const std::vector<double> input = Noise(static_cast<size_t>(9000 * unit), 2);
+  const std::vector<double> whole = Stream(*a.resampler, input, {512 * unit});
+  const std::vector<double> pieces = Stream(*b.resampler, input, {unit, 13 * unit, 200 * unit, 511 * unit, 2 * unit});
+  ASSERT_EQ(whole.size(), pieces.size());
+  EXPECT_EQ(whole, pieces);
+}
+
+TEST_P(EveryDirection, ReleasedStreamIsTimeAlignedWithTheInput)
+{
+  const Direction direction = GetParam();
+  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
+  Converter converter = Make(direction, maxInput);
+  const int unit = direction.up ? 1 : direction.factor;
+  std::vector<double> input(static_cast<size_t>(8000 * unit), 0.0);
+  const size_t impulse = static_cast<size_t>(1000 * unit);
+  input[impulse] = 1.0;
+  const std::vector<double> released = Stream(*converter.resampler, input, {256 * unit});
+  const auto peak = std::max_element(released.begin(), released.end(),
+                                     [](double l, double r) { return std::fabs(l) < std::fabs(r); });
+  // Input sample i sits at output sample i x ratio of the released stream.
+  EXPECT_EQ(static_cast<double>(peak - released.begin()), static_cast<double>(impulse) * converter.ratio);
+}
+
+TEST_P(EveryDirection, ClearStartsAgainExactlyLikeANewConverter)
+{
+  const Direction direction = GetParam();
+  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
+  Converter used = Make(direction, maxInput);
+  Converter fresh = Make(direction, maxInput, used.fill);
+  const int unit = direction.up ? 1 : direction.factor;
+  Stream(*used.resampler, Noise(static_cast<size_t>(5000 * unit), 3), {300 * unit});
+  used.resampler->Clear();
+  const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 4);
+  const std::vector<double> afterClear = Stream(*used.resampler, input, {256 * unit});
+  const std::vector<double> fromNew = Stream(*fresh.resampler, input, {256 * unit});
+  ASSERT_EQ(afterClear.size(), fromNew.size());
+  double largest = 0.0;
+  for (size_t i = 0; i < fromNew.size(); ++i)
+    largest = std::max(largest, std::fabs(afterClear[i] - fromNew[i]));
+  EXPECT_LT(largest, kConverterPrecision);
+}
+
+TEST_P(EveryDirection, TooShortAFillPadsWithSilenceButNeverShiftsTheStream)
+{
+  const Direction direction = GetParam();
+  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
+  Converter proper = Make(direction, maxInput);
+  const int64_t shortFill = proper.fill / 3;
+  Converter hurried = Make(direction, maxInput, shortFill);
+  const int unit = direction.up ? 1 : direction.factor;
+  const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 5);
+  const std::vector<double> good = Stream(*proper.resampler, input, {256 * unit});
+  const std::vector<double> padded = Stream(*hurried.resampler, input, {256 * unit});
+  // Released sample k is the same stream position in both; the hurried one may be silence.
+  size_t silent = 0;
+  for (size_t k = 0; k < good.size(); ++k)
+  {
+    if (padded[k] == 0.0)
+      ++silent;
+    else
+      ASSERT_NEAR(padded[k], good[k], kConverterPrecision) << k;
+  }
+  EXPECT_GT(silent, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PowersOfTwo, EveryDirection,
+                         testing::Values(Direction{2, true}, Direction{2, false}, Direction{4, true},
+                                         Direction{4, false}, Direction{16, true}, Direction{16, false}),
+                         [](const testing::TestParamInfo<Direction>& info) {
+                           return std::string(info.param.up ? "Up" : "Down") + std::to_string(info.param.factor);
+                         });
+
+TEST(SoxrResampler, BlockLongerThanTheMaximumConvertsNothing)
+{
+  Converter converter = Make({2, true}, 64);
+  std::vector<double> block(65, 0.5);
+  double* output = nullptr;
+  EXPECT_EQ(converter.resampler->Process(block.data(), 65, &output), 0);
+  EXPECT_NE(output, nullptr);
+  EXPECT_EQ(converter.resampler->Process(block.data(), -1, &output), 0);
+}
+
+// Level of a tone of `bin` cycles per `period` samples in the last `period` samples.
+double ToneLevel(const std::vector<double>& signal, size_t end, long period, long bin)
+{
+  double re = 0.0;
+  double im = 0.0;
+  for (long i = 0; i < period; ++i)
+  {
+    const double x = signal[end - static_cast<size_t>(period) + static_cast<size_t>(i)];
+    const double phase = 2.0 * std::numbers::pi * static_cast<double>((bin * i) % period) / static_cast<double>(period);
+    re += x * std::cos(phase);
+    im -= x * std::sin(phase);
+  }
+  return std::sqrt(re * re + im * im) / (static_cast<double>(period) / 2.0);
+}
+
+TEST(SoxrResampler, UpSamplingLeavesNoAudibleImage)
+{
+  // A full-scale tone at 10.5 kHz, exactly periodic, doubled in rate: its image at
+  // 48 - 10.5 = 37.5 kHz must lie below the 136 dB stop band (allowing a little for the
+  // measurement).
+  Converter converter = Make({2, true}, 4096);
+  constexpr long kPeriod = 1 << 13;
+  constexpr long kBin = 1792; // 1792 / 8192 x 48 kHz = 10.5 kHz
+  std::vector<double> input(4 * kPeriod);
+  for (size_t i = 0; i < input.size(); ++i)
+    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<long>(i)) % kPeriod) / kPeriod);
+  const std::vector<double> released = Stream(*converter.resampler, input, {4096});
+  const double tone = ToneLevel(released, released.size(), 2 * kPeriod, kBin);
+  const double image = ToneLevel(released, released.size(), 2 * kPeriod, kPeriod - kBin);
+  EXPECT_NEAR(tone, 1.0, 1e-6);
+  EXPECT_LT(20.0 * std::log10(image / tone), -130.0);
+}
+
+TEST(SoxrResampler, DownSamplingRemovesWhatLiesAboveTheHostBand)
+{
+  // A tone at 30 kHz in the doubled rate has no place below 24 kHz: it must vanish.
+  Converter converter = Make({2, false}, 8192);
+  constexpr long kPeriod = 1 << 13;
+  constexpr long kBin = 2560; // 2560 / 8192 x 96 kHz = 30 kHz
+  std::vector<double> input(8 * kPeriod);
+  for (size_t i = 0; i < input.size(); ++i)
+    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<long>(i)) % kPeriod) / kPeriod);
+  const std::vector<double> released = Stream(*converter.resampler, input, {8192});
+  double largest = 0.0;
+  for (size_t i = released.size() - kPeriod / 2; i < released.size(); ++i)
+    largest = std::max(largest, std::fabs(released[i]));
+  EXPECT_LT(20.0 * std::log10(largest), -130.0);
+}
+
+} // namespace
+} // namespace velquin
