@@ -169,5 +169,28 @@ TEST_F(Vst3HostTest, BypassedPluginReportsNoGainReduction)
   plugin->Deactivate();
 }
 
+TEST_F(Vst3HostTest, RestoredLongLookAheadReachesTheHostThroughTheIdleTimer)
+{
+  std::vector<std::uint8_t> file;
+  {
+    // The host cannot automate the look-ahead, but the controller keeps the value it is given,
+    // and the state carries it.
+    auto plugin = Load();
+    ASSERT_TRUE(plugin->SetParameterFromText(FindParameter(*plugin, "Look Ahead"), "Long"));
+    file = plugin->SaveStateFile();
+  }
+  auto plugin = Load();
+  test::RecordingListener listener;
+  plugin->SetListener(&listener);
+  plugin->Activate({48000.0, 512, SamplePrecision::Float32});
+  ASSERT_EQ(plugin->LatencySamples(), 512);
+  plugin->RestoreStateFile(file);
+  plugin->Idle();
+  EXPECT_EQ(plugin->LatencySamples(), 2560);
+  EXPECT_EQ(listener.Latencies(), std::vector<int>{2560});
+  plugin->SetListener(nullptr);
+  plugin->Deactivate();
+}
+
 } // namespace
 } // namespace velquin::host
