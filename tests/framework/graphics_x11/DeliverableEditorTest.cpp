@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -42,6 +43,11 @@ struct Deliverable
   const char* name;
   const char* path;
 };
+
+void PrintTo(const Deliverable& deliverable, std::ostream* os)
+{
+  *os << deliverable.name;
+}
 
 std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
 {
