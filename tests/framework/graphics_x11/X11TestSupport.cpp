@@ -56,7 +56,10 @@ bool XvfbServer::Start()
   // The server picks a free display number itself and writes it to this descriptor once it
   // accepts connections: no guessing, no race with other tests starting servers.
   const std::string fdText = std::to_string(pipeFds[1]);
-  std::vector<std::string> args{xvfb, "-displayfd", fdText, "-screen", "0", "1600x1200x24", "-nolisten", "tcp"};
+  // -terminate: the server ends with its last client, so that a test process that dies without
+  // stopping it leaves no server behind.
+  std::vector<std::string> args{xvfb,     "-displayfd", fdText, "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+                                "-terminate"};
   std::vector<char*> argv;
   for (std::string& a : args)
     argv.push_back(a.data());
