@@ -502,7 +502,10 @@ Vst3Plugin::Vst3Plugin(const std::string& path, const HostIdentity& identity) : 
   p.identity = identity;
 
   const std::string modulePath = ModulePath(path);
-  p.library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module's code stays mapped after the last instance, as in hosts that keep modules for
+  // the session: libraries it pulls in (OpenMP through the resampler) keep one-time allocations
+  // that would otherwise be orphaned by unloading.
+  p.library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!p.library)
   {
     const char* reason = dlerror();

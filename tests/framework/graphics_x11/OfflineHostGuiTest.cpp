@@ -23,6 +23,12 @@ protected:
     mDataHome = std::filesystem::path(base ? base : "/tmp") / ("host-gui-xdg-" + std::to_string(getpid()));
     std::filesystem::create_directories(mDataHome);
     setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
+    // In sanitizer builds the host program runs without the exit-time leak scan: with the
+    // VST3 module's run-loop and X threads alive, the scanner's own thread tracer can crash.
+    // The in-process deliverable tests keep checking the same code for leaks.
+    const char* asanOptions = std::getenv("ASAN_OPTIONS");
+    const std::string childOptions = std::string(asanOptions ? asanOptions : "") + ":detect_leaks=0";
+    setenv("ASAN_OPTIONS", childOptions.c_str(), 1);
     if (!server.Start())
       GTEST_SKIP() << "no X server for the window tests: " << server.Error();
   }
