@@ -3,6 +3,7 @@
 #include "framework/graphics/ITextEntryControl.h"
 #include "framework/graphics/X11Cursors.h"
 #include "framework/graphics/X11Dialogs.h"
+#include "framework/graphics/X11ErrorTrap.h"
 #include "framework/graphics/X11Input.h"
 #include "framework/graphics/X11Surface.h"
 
@@ -68,6 +69,7 @@ bool IGraphicsX11::OpenWindow(void* parent)
     SetDrawingContextReady(false);
     return false;
   }
+  mErrorTrap = std::make_unique<X11ErrorTrap>(mDisplay);
   mSurface = std::make_unique<X11Surface>();
   mCursors = std::make_unique<X11Cursors>(mDisplay);
   const Window where = parentWindow ? parentWindow : DefaultRootWindow(mDisplay);
@@ -79,7 +81,13 @@ bool IGraphicsX11::OpenWindow(void* parent)
   AnnounceXEmbed(mDisplay, mSurface->GetWindow());
   ApplyCursor();
   XMapWindow(mDisplay, mSurface->GetWindow());
-  XFlush(mDisplay);
+  // A parent that is no window (or already gone) fails here, not later.
+  if (mErrorTrap->SyncAndCheck())
+  {
+    mSurface->ForgetDestroyedWindow();
+    CloseWindow();
+    return false;
+  }
   mLastFrameSeconds = -1.0;
   SetDrawingContextReady(true);
   return true;
@@ -92,8 +100,11 @@ void IGraphicsX11::CloseWindow()
     return;
   mCursors.reset(); // before the window and the connection they belong to
   mSurface.reset();
+  // Requests on a window that the host destroyed fail: the trap takes those errors until the
+  // connection is closed.
   XCloseDisplay(mDisplay);
   mDisplay = nullptr;
+  mErrorTrap.reset();
   mExposed.clear();
   mPointerLocked = false;
   mPointerHidden = false;
@@ -148,6 +159,10 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     return;
   switch (event.type)
   {
+  case DestroyNotify:
+    if (event.xdestroywindow.window == mSurface->GetWindow())
+      mSurface->ForgetDestroyedWindow();
+    break;
   case Expose: AddExposed(event.xexpose); break;
   case ButtonPress: HandleButtonPress(event.xbutton); break;
   case ButtonRelease: HandleButtonRelease(event.xbutton); break;
@@ -164,7 +179,6 @@ void IGraphicsX11::HandleEvent(XEvent& event)
     OnKeyDown(key);
     break;
   }
-  case FocusOut: mHasFocusForEntry = false; break;
   default: break;
   }
 }
@@ -241,12 +255,23 @@ void IGraphicsX11::TakeKeyboardFocusForTextEntry()
   const bool editing = entry && entry->IsEditing();
   if (editing && !mHasFocusForEntry)
   {
-    // A child window gets keys only while it has the focus: the typed value needs them.
+    // A child window gets keys only while it has the focus: the typed value needs them. The
+    // host gets its focus back when the entry ends.
+    int revertTo = 0;
+    XGetInputFocus(mDisplay, &mFocusBeforeEntry, &revertTo);
     XSetInputFocus(mDisplay, mSurface->GetWindow(), RevertToParent, CurrentTime);
     mHasFocusForEntry = true;
   }
-  else if (!editing)
+  else if (!editing && mHasFocusForEntry)
+  {
     mHasFocusForEntry = false;
+    Window focus = 0;
+    int revertTo = 0;
+    XGetInputFocus(mDisplay, &focus, &revertTo);
+    if (focus == mSurface->GetWindow() && mFocusBeforeEntry != mSurface->GetWindow() && mFocusBeforeEntry > PointerRoot)
+      XSetInputFocus(mDisplay, mFocusBeforeEntry, RevertToParent, CurrentTime);
+    XFlush(mDisplay);
+  }
 }
 
 void IGraphicsX11::PlatformResize(int widthPx, int heightPx)
@@ -311,6 +336,9 @@ IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
   mInModalLoop = true;
   IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetDrawScale()));
   mInModalLoop = false;
+  // The menu took the release of the click that opened it: the control that opened it must not
+  // follow the pointer as if its button were still held.
+  ReleaseMouseCapture();
   return chosen;
 }
 

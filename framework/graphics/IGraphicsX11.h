@@ -11,6 +11,7 @@
 namespace velquin {
 
 class X11Cursors;
+class X11ErrorTrap;
 class X11Surface;
 
 // The editor in an X11 window: a child of the host's window at the editor's size times the draw
@@ -60,6 +61,7 @@ private:
   float ToPoints(int pixels) const { return static_cast<float>(pixels) / GetDrawScale(); }
 
   Display* mDisplay = nullptr;
+  std::unique_ptr<X11ErrorTrap> mErrorTrap;
   std::unique_ptr<X11Surface> mSurface;
   std::unique_ptr<X11Cursors> mCursors;
   std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
@@ -80,6 +82,7 @@ private:
   bool mPointerHidden = false;
   ECursor mCursorShape = ECursor::Arrow;
   bool mHasFocusForEntry = false;
+  Window mFocusBeforeEntry = 0;
 };
 
 } // namespace velquin

@@ -1,5 +1,7 @@
 #include "framework/graphics/X11Surface.h"
 
+#include "framework/graphics/X11ErrorTrap.h"
+
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -11,16 +13,6 @@
 namespace velquin {
 
 namespace {
-
-// XShmAttach reports failure (a server on another machine cannot see our memory) only as a
-// protocol error, which arrives through the process-wide error handler.
-bool gShmAttachFailed = false;
-
-int RecordShmError(Display*, XErrorEvent*)
-{
-  gShmAttachFailed = true;
-  return 0;
-}
 
 int ShiftOf(unsigned long mask)
 {
@@ -90,9 +82,20 @@ void X11Surface::Destroy()
   mWidth = mHeight = 0;
 }
 
+void X11Surface::ForgetDestroyedWindow()
+{
+  if (!mDisplay)
+    return;
+  ReleaseImage();
+  if (mGC)
+    XFreeGC(mDisplay, mGC);
+  mGC = nullptr;
+  mWindow = 0;
+}
+
 void X11Surface::Resize(int width, int height)
 {
-  if (!mDisplay || width <= 0 || height <= 0 || (width == mWidth && height == mHeight))
+  if (!mDisplay || !mWindow || width <= 0 || height <= 0 || (width == mWidth && height == mHeight))
     return;
   mWidth = width;
   mHeight = height;
@@ -145,16 +148,16 @@ bool X11Surface::CreateSharedImage()
   image->data = mShm.shmaddr;
   mShm.readOnly = False;
 
-  XSync(mDisplay, False);
-  gShmAttachFailed = false;
-  XErrorHandler previous = XSetErrorHandler(RecordShmError);
+  // XShmAttach reports failure (a server on another machine cannot see our memory) only as a
+  // protocol error.
+  X11ErrorTrap trap(mDisplay);
+  trap.SyncAndCheck();
   const Status attached = XShmAttach(mDisplay, &mShm);
-  XSync(mDisplay, False);
-  XSetErrorHandler(previous);
+  const bool attachFailed = trap.SyncAndCheck();
   // Marked for removal now: the segment goes away with the last detach, even if we crash.
   shmctl(mShm.shmid, IPC_RMID, nullptr);
 
-  if (!attached || gShmAttachFailed)
+  if (!attached || attachFailed)
   {
     shmdt(mShm.shmaddr);
     image->data = nullptr;
@@ -216,7 +219,7 @@ void X11Surface::Convert(const PixelImage& pixels, const PixelRect& area)
 
 void X11Surface::Present(const Canvas& canvas, const std::vector<PixelRect>& areas)
 {
-  if (!mDisplay || areas.empty() || !EnsureImage())
+  if (!mDisplay || !mWindow || areas.empty() || !EnsureImage())
     return;
   const PixelRect limit = canvas.Bounds().Intersect({0, 0, mWidth, mHeight});
   bool any = false;

@@ -25,6 +25,9 @@ public:
   bool Create(Display* display, Window parent, int x, int y, int width, int height, long eventMask,
               bool overrideRedirect);
   void Destroy();
+  // The window was destroyed by someone else (with the host's window it belonged to): nothing
+  // is sent to it any more.
+  void ForgetDestroyedWindow();
 
   Window GetWindow() const { return mWindow; }
   Display* GetDisplay() const { return mDisplay; }

@@ -2,7 +2,7 @@
 
 namespace velquin {
 
-IPreset* FindFirstUnusedPresetRecord(std::vector<IPreset>& records)
+IPreset* FindFirstUnusedPresetRecord(std::vector<std::unique_ptr<IPreset>>& records)
 {
   return FindFirstUnusedPreset(records);
 }

@@ -1,24 +1,42 @@
 #pragma once
 
+#include <memory>
 #include <vector>
 
 #include "framework/core/IPreset.h"
 
 namespace velquin {
 
-// The first record of a preset list whose used flag is clear, or nullptr when every record is
-// in use. Works on any record type with a boolean `mInitialized`, the used flag.
+namespace detail {
 template <typename Record>
-Record* FindFirstUnusedPreset(std::vector<Record>& records)
+Record* RecordOf(Record& record)
 {
-  for (Record& record : records)
-    if (!record.mInitialized)
-      return &record;
+  return &record;
+}
+template <typename Record>
+Record* RecordOf(std::unique_ptr<Record>& record)
+{
+  return record.get();
+}
+} // namespace detail
+
+// The first record of a preset list whose used flag (`mInitialized`) is clear, or nullptr when
+// every record is in use. The list holds records or owning pointers to them; empty pointers
+// are skipped.
+template <typename Element>
+auto FindFirstUnusedPreset(std::vector<Element>& records) -> decltype(detail::RecordOf(records.front()))
+{
+  for (Element& element : records)
+  {
+    auto* record = detail::RecordOf(element);
+    if (record && !record->mInitialized)
+      return record;
+  }
   return nullptr;
 }
 
-// The same search over preset records of the framework's slot type, carried by the AAX
+// The same search over one of the plug-in's preset lists (PresetLists), carried by the AAX
 // deliverable although nothing calls it.
-IPreset* FindFirstUnusedPresetRecord(std::vector<IPreset>& records);
+IPreset* FindFirstUnusedPresetRecord(std::vector<std::unique_ptr<IPreset>>& records);
 
 } // namespace velquin

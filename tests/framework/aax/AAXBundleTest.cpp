@@ -16,6 +16,11 @@
 #include "framework/aax/AAX_CEffectParameters.h"
 #include "framework/aax/IACFUnknown.h"
 
+// The chunk of a saved preset comes from the plug-in's own preset writer, built in this process.
+#include "core/Parameters.h"
+#include "core/Velquin.h"
+#include "presets/PresetLists.h"
+
 using namespace velquin::aax;
 
 namespace {
@@ -65,12 +70,15 @@ class AAXBundle : public ::testing::Test
 protected:
   static void SetUpTestSuite()
   {
-    // Instances set up their data folder; keep it away from the real one.
+    // Instances set up their data folder; keep it away from the real one, in a folder of this
+    // suite's own.
     const char* testTmp = std::getenv("VELQUIN_TEST_TMP");
-    const std::filesystem::path dataHome =
-      std::filesystem::path(testTmp ? testTmp : std::filesystem::temp_directory_path().string()) / "aax-bundle-xdg";
-    std::filesystem::create_directories(dataHome);
-    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    const std::filesystem::path root = testTmp && testTmp[0] == '/' ? testTmp : "/tmp";
+    std::filesystem::create_directories(root);
+    std::string pattern = (root / "aax-bundle-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    sDataHome = pattern;
+    setenv("XDG_DATA_HOME", sDataHome.c_str(), 1);
 
     sModule.handle = dlopen(VELQUIN_AAX_BUNDLE_BINARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(sModule.handle, nullptr) << dlerror();
@@ -92,6 +100,8 @@ protected:
       dlclose(sModule.handle);
     }
     sModule = Module{};
+    std::error_code ignored;
+    std::filesystem::remove_all(sDataHome, ignored);
   }
 
   void SetUp() override
@@ -116,11 +126,22 @@ protected:
     ASSERT_EQ(hosted.effect->EffectInit(), AAX_SUCCESS);
   }
 
+  // The state chunk of a preset that differs from the defaults only in "Look Ahead" "Long".
+  static std::vector<uint8_t> LongLookAheadChunk()
+  {
+    const velquin::Velquin writer(velquin::InstanceInfo{velquin::kAPIAAX, nullptr});
+    velquin::IPreset record;
+    velquin::MakePresetRecord(writer, record, "Long look-ahead", {{velquin::kLookAhead, 1}});
+    return std::vector<uint8_t>(record.mChunk.GetData(), record.mChunk.GetData() + record.mChunk.Size());
+  }
+
   static Module sModule;
+  static std::string sDataHome;
   const AAX_SEffectDescription* mDescription = nullptr;
 };
 
 Module AAXBundle::sModule;
+std::string AAXBundle::sDataHome;
 
 // A stereo sine of the given amplitude, one buffer per channel.
 std::vector<std::vector<float>> Sine(int frames, float amplitude, double sampleRate)
@@ -222,6 +243,8 @@ TEST_F(AAXBundle, InstanceShowsSixteenParametersAndTheMasterBypass)
   EXPECT_EQ(hosted.unknown->QueryInterface("NoSuchInterface"), nullptr);
   // Before any stream format the host sees the latency of the description.
   EXPECT_EQ(hosted.effect->GetSignalLatency(), 512);
+  // The instance keeps its default preset in the data folder's subfolder of its format.
+  EXPECT_TRUE(std::filesystem::is_directory(std::filesystem::path(sDataHome) / "Velquin" / "AAX"));
 }
 
 TEST_F(AAXBundle, ProcessesStereoAndMonoAudioInPlace)
@@ -284,6 +307,40 @@ TEST_F(AAXBundle, KeepsProcessingWhenTheHostChangesRateAndBlockSize)
           ASSERT_TRUE(std::isfinite(sample) && std::fabs(sample) <= 1.0f);
     }
   }
+}
+
+// The look-ahead ring holds 513 entries for "Short" and 2561 for "Long" at any rate, and delays
+// by one entry less; at 1x that is the whole latency.
+TEST_F(AAXBundle, ProToolsGetsALatencyChangeWithTheNextBlockAndNeverFromIdle)
+{
+  constexpr int32_t kShortLatency = 513 - 1;
+  constexpr int32_t kLongLatency = 2561 - 1;
+  constexpr int kBlock = 256;
+  HostedEffect hosted;
+  Create(hosted);
+  ASSERT_EQ(hosted.effect->SetStreamFormat(48000.0, kBlock, 1), AAX_SUCCESS);
+  std::vector<float> left(kBlock, 0.0f), right(kBlock, 0.0f);
+  float* pointers[2] = {left.data(), right.data()};
+  ASSERT_EQ(hosted.effect->ProcessAudio(pointers, pointers, kBlock), AAX_SUCCESS);
+  ASSERT_EQ(hosted.effect->GetSignalLatency(), kShortLatency);
+
+  const std::vector<uint8_t> chunk = LongLookAheadChunk();
+  ASSERT_EQ(hosted.effect->SetChunk(chunk.data(), static_cast<uint32_t>(chunk.size())), AAX_SUCCESS);
+  double lookAhead = 0.0;
+  ASSERT_EQ(hosted.effect->GetParameterNormalizedValue("7", &lookAhead), AAX_SUCCESS);
+  ASSERT_EQ(lookAhead, 1.0);
+
+  // Neither the restore itself nor any amount of idle time hands the new latency over: the
+  // instance knows its host as Pro Tools (an unidentified host would never get it, any other
+  // host would get it from the idle time).
+  for (int tick = 0; tick < 5; ++tick)
+    hosted.effect->Idle();
+  EXPECT_EQ(hosted.effect->GetSignalLatency(), kShortLatency);
+
+  ASSERT_EQ(hosted.effect->ProcessAudio(pointers, pointers, kBlock), AAX_SUCCESS);
+  EXPECT_EQ(hosted.effect->GetSignalLatency(), kLongLatency);
+  hosted.effect->Idle();
+  EXPECT_EQ(hosted.effect->GetSignalLatency(), kLongLatency);
 }
 
 TEST_F(AAXBundle, ChunkRestoresTheStateIntoANewInstance)

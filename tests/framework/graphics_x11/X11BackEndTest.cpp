@@ -61,6 +61,25 @@ public:
   void Draw(IGraphics& g) override { DrawBitmap(g); }
 };
 
+// Opens its menu when pressed, as the editor's menu buttons do.
+class MenuButton : public ProbeControl
+{
+public:
+  explicit MenuButton(const IRECT& bounds) : ProbeControl(bounds)
+  {
+    menu.AddItem("One");
+    menu.AddItem("Two");
+  }
+  void OnMouseDown(float x, float y, const IMouseMod& mod) override
+  {
+    Log("down");
+    GetUI()->CreatePopupMenu(*this, menu, mRECT);
+  }
+  IPopupMenu menu;
+};
+
+const IRECT kMenuButtonRect(120.f, 5.f, 170.f, 25.f);
+
 // A 200 x 100 editor made by the platform's factory: a background, a knob, a switch and a
 // probe that records what reaches it.
 class WindowedEditor : public RecordingDelegate
@@ -89,12 +108,14 @@ public:
         g->AttachControl(std::make_unique<IBKnobControl>(20.f, 20.f, g->LoadBitmap("knob.png", 11), kGain)));
       g->AttachControl(std::make_unique<IBSwitchControl>(70.f, 25.f, g->LoadBitmap("switch.png", 2), kMode));
       probe = static_cast<ProbeControl*>(g->AttachControl(std::make_unique<ProbeControl>(kProbeRect, kNoParameter, kProbeColor)));
+      menuButton = static_cast<MenuButton*>(g->AttachControl(std::make_unique<MenuButton>(kMenuButtonRect)));
     };
   }
 
   TestResources resources;
   IBKnobControl* knob = nullptr;
   ProbeControl* probe = nullptr;
+  MenuButton* menuButton = nullptr;
 };
 
 class X11Editor : public ::testing::Test
@@ -430,6 +451,24 @@ TEST_F(X11Editor, ASubmenuOpensOnHoverAndItsItemCanBeChosen)
   EXPECT_EQ(menu.GetChosenItemIdx(), -1);
 }
 
+TEST_F(X11Editor, AMenuOpenedByAPressIgnoresThatPressAndLeavesNoDragBehind)
+{
+  Open(1.f);
+  // The press opens the menu; its release (over the menu) must not choose; a click then does.
+  Clicker clicker({{30, 2 + 20 + 10}}, host->GetWindow());
+  host->MoveTo(145, 15, EditorWindow());
+  host->Press(Button1);
+  host->Release(Button1);
+  ASSERT_TRUE(PumpUntil([&] { return editor->menuButton->menuSelections == 1; }));
+  EXPECT_EQ(editor->menuButton->lastMenu, &editor->menuButton->menu);
+  EXPECT_EQ(editor->menuButton->menu.GetChosenItemIdx(), 1);
+  // Moving the pointer afterwards drags nothing.
+  host->MoveTo(150, 40, EditorWindow());
+  host->MoveTo(150, 60, EditorWindow());
+  Pump(60ms);
+  EXPECT_TRUE(editor->menuButton->drags.empty());
+}
+
 TEST_F(X11Editor, AClickOutsideTheMenuDismissesIt)
 {
   IGraphicsX11& g = Open(1.f);
@@ -517,6 +556,30 @@ TEST_F(X11Editor, OpeningAndClosingAHundredTimesLeavesNoWindowsOrConnectionsBehi
                                     [](const RecordingDelegate::Event& e) { return e.what == "close"; });
   EXPECT_EQ(opens, 100);
   EXPECT_EQ(closes, 100);
+}
+
+TEST_F(X11Editor, AHostThatDestroysItsWindowFirstLeavesTheEditorToCloseQuietly)
+{
+  IGraphicsX11& g = Open(1.f);
+  host->DestroyWindow();
+  // Drawing and closing after the window went away: no error may reach Xlib's default handler,
+  // which would end the process.
+  editor->SendParameterValueFromDelegate(kGain, 0.9, true);
+  g.Resize(200, 100, 1.5f);
+  Pump(100ms);
+  CloseEditor(*editor);
+  EXPECT_EQ(editor->GetUI(), nullptr);
+}
+
+TEST_F(X11Editor, AParentThatIsNoWindowGivesNoDrawingContext)
+{
+  editor = std::make_unique<WindowedEditor>(1.f);
+  void* bogus = reinterpret_cast<void*>(static_cast<std::uintptr_t>(0x7ffffff0));
+  IGraphics* g = OpenEditor(*editor, bogus);
+  ASSERT_NE(g, nullptr);
+  EXPECT_FALSE(g->DrawingContextReady());
+  ProcessEditorEvents(*editor);
+  CloseEditor(*editor);
 }
 
 TEST(X11Input, ButtonStateAndKeysAreTranslated)

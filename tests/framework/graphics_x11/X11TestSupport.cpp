@@ -159,6 +159,15 @@ HostWindow::~HostWindow()
   XCloseDisplay(mDisplay);
 }
 
+void HostWindow::DestroyWindow()
+{
+  if (!mWindow)
+    return;
+  XDestroyWindow(mDisplay, mWindow);
+  mWindow = 0;
+  Sync();
+}
+
 std::vector<Window> HostWindow::Children() const
 {
   std::vector<Window> result;

@@ -55,6 +55,9 @@ public:
   Window GetWindow() const { return mWindow; }
   void* ParentHandle() const { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(mWindow)); }
 
+  // Destroys our window (and with it every window inside), as a host closing its frame does.
+  void DestroyWindow();
+
   // The windows inside ours (the plug-in's editor window, once it is open).
   std::vector<Window> Children() const;
   // Size of any window, as the server has it.

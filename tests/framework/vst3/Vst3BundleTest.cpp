@@ -531,6 +531,52 @@ TEST_F(Vst3BundleTest, StateRoundTripRestoresParametersAndBypass)
   }
 }
 
+TEST_F(Vst3BundleTest, BypassValueIsFoundAfterStateChunksOfOddAndEvenLength)
+{
+  // Gain values of one and of two digits before the point make parameter texts of both
+  // parities, so the chunk sometimes carries a padding byte and sometimes not.
+  bool sawOdd = false;
+  bool sawEven = false;
+  for (double gainNormalized : {0.1, 0.3, 0.5, 0.7, 0.9, 1.0})
+  {
+    for (bool bypassed : {false, true})
+    {
+      SCOPED_TRACE(testing::Message() << "gain " << gainNormalized << (bypassed ? ", bypassed" : ""));
+      std::vector<uint8_t> state;
+      {
+        Instance source(&reaper);
+        ASSERT_TRUE(source.Ready());
+        source.Start();
+        ParameterChanges changes;
+        changes.Add(kGainId, 0, gainNormalized);
+        changes.Add(kBypassId, 0, bypassed ? 1.0 : 0.0);
+        source.Deliver(changes);
+        state = source.SaveState();
+        source.Stop();
+      }
+      ASSERT_GE(state.size(), 12u);
+      ASSERT_EQ(std::memcmp(state.data(), "RIFF", 4), 0);
+      // Outer size from offset 8, padded to even: the chunk ends there and the bypass follows.
+      uint32_t outerSize = 0;
+      std::memcpy(&outerSize, state.data() + 4, 4);
+      int32_t textLength = 0;
+      std::memcpy(&textLength, state.data() + 28, 4);
+      (textLength % 2 ? sawOdd : sawEven) = true;
+      ASSERT_EQ(state.size(), 8u + outerSize + (outerSize % 2) + 4u);
+      EXPECT_EQ(LastWord(state), bypassed ? 1 : 0);
+
+      Instance restored(&reaper);
+      ASSERT_TRUE(restored.Ready());
+      MemoryStream stream(state);
+      ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+      EXPECT_EQ(restored.Wrapper().GetPlug().GetBypassed(), bypassed);
+      EXPECT_NEAR(restored.controller->getParamNormalized(kGainId), gainNormalized, 1e-3);
+    }
+  }
+  EXPECT_TRUE(sawOdd);
+  EXPECT_TRUE(sawEven);
+}
+
 TEST_F(Vst3BundleTest, StateWithoutItsBypassValueIsRefused)
 {
   Instance source(&reaper);
@@ -636,6 +682,73 @@ TEST_F(Vst3BundleTest, LatencyChangeIsReportedThroughTheRestartCall)
   ASSERT_EQ(instance.handler.restarts.size(), 1u);
   EXPECT_NE(instance.handler.restarts[0] & Vst::kLatencyChanged, 0);
   EXPECT_EQ(instance.processor->getLatencySamples(), before + 100);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, LookAheadChangeFromTheEditorReachesTheHostAtTheIdleTick)
+{
+  Instance instance(&reaper);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  ASSERT_EQ(instance.processor->getLatencySamples(), 512u);
+  instance.handler.restarts.clear();
+
+  // Short to long look-ahead at 1x: 512 to 2560 samples; REAPER hears of it at the idle tick.
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  EXPECT_TRUE(instance.handler.restarts.empty());
+  instance.Wrapper().OnIdleTick();
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, StudioOneHearsOfALookAheadChangeAtOnce)
+{
+  HostApplication studioOne{u"PreSonus Studio One"};
+  Instance instance(&studioOne);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  instance.handler.restarts.clear();
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  instance.Stop();
+}
+
+TEST_F(Vst3BundleTest, StateWithTheLongLookAheadChangesTheLatencyReported)
+{
+  std::vector<uint8_t> state;
+  {
+    Instance source(&reaper);
+    ASSERT_TRUE(source.Ready());
+    source.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+    state = source.SaveState();
+  }
+  Instance restored(&reaper);
+  ASSERT_TRUE(restored.Ready());
+  restored.Start(48000.0, 512);
+  restored.handler.restarts.clear();
+  MemoryStream stream(state);
+  ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+  restored.Wrapper().OnIdleTick();
+  ASSERT_EQ(restored.handler.restarts.size(), 1u);
+  EXPECT_EQ(restored.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(restored.processor->getLatencySamples(), 2560u);
+  restored.Stop();
+}
+
+TEST_F(Vst3BundleTest, UnidentifiedHostHearsOfNoLatencyChange)
+{
+  Instance instance(&bareContext);
+  ASSERT_TRUE(instance.Ready());
+  instance.Start(48000.0, 512);
+  instance.handler.restarts.clear();
+  instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  instance.Wrapper().OnIdleTick();
+  EXPECT_TRUE(instance.handler.restarts.empty());
+  EXPECT_EQ(instance.processor->getLatencySamples(), 512u);
   instance.Stop();
 }
 

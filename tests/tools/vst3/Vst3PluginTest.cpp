@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,14 @@ namespace {
 class Vst3HostTest : public ::testing::Test
 {
 protected:
+  // The module stays loaded for the whole test process, as in hosts: libraries it brings in
+  // keep their one-time allocations reachable instead of unloading with every instance.
+  static void SetUpTestSuite()
+  {
+    const std::string module = std::string(VELQUIN_VST3_BUNDLE) + "/Contents/x86_64-linux/Velquin.so";
+    ASSERT_NE(dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr) << dlerror();
+  }
+
   void SetUp() override
   {
     const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-host-xdg";
@@ -166,6 +176,29 @@ TEST_F(Vst3HostTest, BypassedPluginReportsNoGainReduction)
   plugin->Process(channels, channels, 256);
   ASSERT_TRUE(plugin->GainReductionDb().has_value());
   EXPECT_EQ(*plugin->GainReductionDb(), 0.0f);
+  plugin->Deactivate();
+}
+
+TEST_F(Vst3HostTest, RestoredLongLookAheadReachesTheHostThroughTheIdleTimer)
+{
+  std::vector<std::uint8_t> file;
+  {
+    // The host cannot automate the look-ahead, but the controller keeps the value it is given,
+    // and the state carries it.
+    auto plugin = Load();
+    ASSERT_TRUE(plugin->SetParameterFromText(FindParameter(*plugin, "Look Ahead"), "Long"));
+    file = plugin->SaveStateFile();
+  }
+  auto plugin = Load();
+  test::RecordingListener listener;
+  plugin->SetListener(&listener);
+  plugin->Activate({48000.0, 512, SamplePrecision::Float32});
+  ASSERT_EQ(plugin->LatencySamples(), 512);
+  plugin->RestoreStateFile(file);
+  plugin->Idle();
+  EXPECT_EQ(plugin->LatencySamples(), 2560);
+  EXPECT_EQ(listener.Latencies(), std::vector<int>{2560});
+  plugin->SetListener(nullptr);
   plugin->Deactivate();
 }
 

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
+#include "core/Velquin.h"
 #include "formats/aax/glue/UnusedPresetSearch.h"
+#include "presets/PresetLists.h"
+#include "tests/presets/PresetTestSupport.h"
 
 using namespace velquin;
 
@@ -33,23 +37,47 @@ TEST(UnusedPresetSearch, FindsTheFirstRecordWhoseUsedFlagIsClear)
   for (const Case& c : cases)
   {
     std::vector<Record> records;
+    std::vector<std::unique_ptr<Record>> owned;
     for (size_t i = 0; i < c.used.size(); ++i)
+    {
       records.push_back({c.used[i], static_cast<int>(i)});
+      owned.push_back(std::make_unique<Record>(Record{c.used[i], static_cast<int>(i)}));
+    }
     Record* found = FindFirstUnusedPreset(records);
+    Record* foundOwned = FindFirstUnusedPreset(owned);
     if (c.expectedIndex < 0)
+    {
       EXPECT_EQ(found, nullptr);
+      EXPECT_EQ(foundOwned, nullptr);
+    }
     else
+    {
       EXPECT_EQ(found, &records[static_cast<size_t>(c.expectedIndex)]);
+      EXPECT_EQ(foundOwned, owned[static_cast<size_t>(c.expectedIndex)].get());
+    }
   }
 }
 
-TEST(UnusedPresetSearch, WorksOnTheFrameworkPresetRecords)
+TEST(UnusedPresetSearch, SkipsEmptyPointersInAList)
 {
-  std::vector<IPreset> records(3);
-  records[0].mInitialized = true;
-  records[0].SetName("Used");
-  EXPECT_EQ(FindFirstUnusedPresetRecord(records), &records[1]);
-  records[1].mInitialized = true;
-  records[2].mInitialized = true;
-  EXPECT_EQ(FindFirstUnusedPresetRecord(records), nullptr);
+  std::vector<std::unique_ptr<IPreset>> records;
+  records.push_back(nullptr);
+  records.push_back(std::make_unique<IPreset>());
+  EXPECT_EQ(FindFirstUnusedPresetRecord(records), records[1].get());
+}
+
+class UnusedPresetSearchInPlugIn : public velquin::testing::TempDataHome
+{
+};
+
+TEST_F(UnusedPresetSearchInPlugIn, FactoryListIsAllInUseUntilAnUnusedRecordIsAdded)
+{
+  const auto plug = MakeVelquin(kAPIAAX);
+  PresetLists lists;
+  ASSERT_GT(CreateFactoryPresets(*plug, lists), 0);
+  EXPECT_EQ(FindFirstUnusedPresetRecord(lists.mFactory), nullptr);
+
+  lists.mFactory.push_back(std::make_unique<IPreset>());
+  lists.mFactory.push_back(std::make_unique<IPreset>());
+  EXPECT_EQ(FindFirstUnusedPresetRecord(lists.mFactory), lists.mFactory[lists.mFactory.size() - 2].get());
 }

@@ -1,0 +1,323 @@
+// The built deliverables' editors in real X11 windows: each deliverable loaded through its
+// entry point by the offline host's loaders (VST2: VSTPluginMain; VST3: GetPluginFactory), its
+// editor embedded in a window of the test's, clicked and dragged through the X server, closed,
+// reopened and read back.
+
+// GoogleTest before Xlib: Xlib's macros (Bool, None, ...) would rewrite its declarations.
+#include <gtest/gtest.h>
+
+#include "X11TestSupport.h"
+
+#include "resources/Resources.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Vst2Plugin.h"
+#include "tools/host/Vst3Plugin.h"
+
+#include <stb_image.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace velquin;
+using namespace velquin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kEditorW = 1000;
+constexpr int kEditorH = 270;
+constexpr int kGainIndex = 3;
+// The Gain knob: 82 x 82 points at (60, 104).
+constexpr int kGainX = 101, kGainY = 145;
+// The corner grip: the last 16 x 16 points of the editor.
+constexpr int kGripX = 992, kGripY = 262;
+
+struct Deliverable
+{
+  const char* name;
+  const char* path;
+};
+
+void PrintTo(const Deliverable& deliverable, std::ostream* os)
+{
+  *os << deliverable.name;
+}
+
+std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
+{
+  return info.param.name;
+}
+
+// Records what the plug-in tells the host; resizes the host window as a host does.
+class EditorHostListener final : public host::HostListener
+{
+public:
+  void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
+  void OnBeginEdit(int index) override { begun.push_back(index); }
+  void OnEndEdit(int index) override { ended.push_back(index); }
+  void OnResizeRequest(int width, int height) override
+  {
+    resizes.emplace_back(width, height);
+    if (window)
+    {
+      XResizeWindow(window->GetDisplay(), window->GetWindow(), static_cast<unsigned>(width),
+                    static_cast<unsigned>(height));
+      window->Sync();
+    }
+  }
+
+  HostWindow* window = nullptr;
+  std::vector<std::pair<int, double>> automated;
+  std::vector<int> begun, ended;
+  std::vector<std::pair<int, int>> resizes;
+};
+
+// The packed background bitmap, drawn at scale 1 from its double-size image: each editor pixel
+// is about the mean of a 2 x 2 block.
+class Background
+{
+public:
+  Background()
+  {
+    const auto bytes = FindResource("PNG", "BACKGROUND@2X.PNG");
+    int channels = 0;
+    mPixels = stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &mW, &mH, &channels, 4);
+  }
+  ~Background() { stbi_image_free(mPixels); }
+  Background(const Background&) = delete;
+  Background& operator=(const Background&) = delete;
+
+  bool Ok() const { return mPixels && mW == 2 * kEditorW && mH == 2 * kEditorH; }
+
+  Rgb At(int x, int y) const
+  {
+    int sum[3] = {0, 0, 0};
+    for (int dy = 0; dy < 2; ++dy)
+      for (int dx = 0; dx < 2; ++dx)
+      {
+        const unsigned char* p = mPixels + (static_cast<std::size_t>(2 * y + dy) * mW + (2 * x + dx)) * 4;
+        for (int c = 0; c < 3; ++c)
+          sum[c] += p[c];
+      }
+    return {sum[0] / 4, sum[1] / 4, sum[2] / 4};
+  }
+
+private:
+  unsigned char* mPixels = nullptr;
+  int mW = 0, mH = 0;
+};
+
+class DeliverableEditor : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+  void SetUp() override
+  {
+    // Data folder of this test process only, never the user's.
+    const char* base = std::getenv("VELQUIN_TEST_TMP");
+    mDataHome = std::filesystem::path(base ? base : "/tmp") / ("editor-xdg-" + std::to_string(getpid()));
+    std::filesystem::create_directories(mDataHome);
+    setenv("XDG_DATA_HOME", mDataHome.c_str(), 1);
+
+    if (!server.Start())
+      GTEST_SKIP() << "no X server for the window tests: " << server.Error();
+    window = std::make_unique<HostWindow>(kEditorW, kEditorH);
+    ASSERT_TRUE(window->Ok());
+    if (!window->HasXTest())
+      GTEST_SKIP() << "the X server offers no XTest";
+    const std::string path = GetParam().path;
+    if (path.ends_with(".vst3"))
+      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
+    else
+      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+    listener.window = window.get();
+    plugin->SetListener(&listener);
+  }
+
+  void TearDown() override
+  {
+    if (plugin)
+    {
+      plugin->CloseEditor();
+      plugin->SetListener(nullptr);
+    }
+    plugin.reset();
+    window.reset();
+    server.Stop();
+    std::filesystem::remove_all(mDataHome);
+  }
+
+  void Pump(std::chrono::milliseconds duration)
+  {
+    PumpFor([this] { plugin->EditorIdle(); }, duration);
+  }
+
+  bool PumpUntil(const std::function<bool()>& done)
+  {
+    return test::PumpUntil([this] { plugin->EditorIdle(); }, done);
+  }
+
+  Window EditorWindow() const
+  {
+    const std::vector<Window> children = window->Children();
+    return children.empty() ? 0 : children.front();
+  }
+
+  void OpenEditor()
+  {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+    ASSERT_NE(EditorWindow(), 0u);
+    Pump(150ms);
+  }
+
+  void DragGainUp(int pixels)
+  {
+    window->MoveTo(kGainX, kGainY, EditorWindow());
+    window->Press(Button1);
+    Pump(40ms);
+    for (int moved = 10; moved <= pixels; moved += 10)
+    {
+      window->MoveTo(kGainX, kGainY - moved, EditorWindow());
+      Pump(20ms);
+    }
+    window->Release(Button1);
+    Pump(60ms);
+  }
+
+  XvfbServer server;
+  std::unique_ptr<HostWindow> window;
+  std::unique_ptr<host::HostedPlugin> plugin;
+  EditorHostListener listener;
+
+private:
+  std::filesystem::path mDataHome;
+};
+
+} // namespace
+
+TEST_P(DeliverableEditor, OpensInAChildWindowAtItsSizeAndShowsTheEditorBitmaps)
+{
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin->EditorSize(w, h));
+  EXPECT_EQ(w, kEditorW);
+  EXPECT_EQ(h, kEditorH);
+  OpenEditor();
+  ASSERT_TRUE(window->Size(EditorWindow(), w, h));
+  EXPECT_EQ(w, kEditorW);
+  EXPECT_EQ(h, kEditorH);
+
+  const PixelImage shot = window->Screenshot(EditorWindow());
+  const Background background;
+  ASSERT_TRUE(background.Ok());
+  // Places where nothing but the background lies: its picture shows through.
+  for (const auto& [x, y] : std::vector<std::pair<int, int>>{{20, 250}, {990, 120}, {350, 30}, {700, 240}, {5, 100}})
+  {
+    SCOPED_TRACE("at " + std::to_string(x) + ", " + std::to_string(y));
+    EXPECT_TRUE(Near(PixelOf(shot, x, y), background.At(x, y), 12));
+  }
+  // Over the Gain knob the picture is the knob's, not the background's.
+  int differing = 0;
+  for (int y = 110; y < 180; y += 5)
+    for (int x = 70; x < 135; x += 5)
+      differing += Near(PixelOf(shot, x, y), background.At(x, y), 12) ? 0 : 1;
+  EXPECT_GT(differing, 20);
+}
+
+TEST_P(DeliverableEditor, DraggingTheGainKnobAutomatesGainAndMovesTheKnob)
+{
+  OpenEditor();
+  const double before = plugin->ParameterValue(kGainIndex);
+  const PixelImage shotBefore = window->Screenshot(EditorWindow());
+  DragGainUp(60);
+  ASSERT_TRUE(PumpUntil([&] { return !listener.ended.empty(); }));
+
+  EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  ASSERT_FALSE(listener.automated.empty());
+  EXPECT_TRUE(std::all_of(listener.automated.begin(), listener.automated.end(),
+                          [](const auto& a) { return a.first == kGainIndex; }));
+  EXPECT_NEAR(listener.automated.back().second, plugin->ParameterValue(kGainIndex), 1e-6);
+  EXPECT_EQ(listener.begun, std::vector<int>{kGainIndex});
+  EXPECT_EQ(listener.ended, std::vector<int>{kGainIndex});
+
+  const PixelImage shotAfter = window->Screenshot(EditorWindow());
+  EXPECT_GT(DifferingPixels(shotBefore, shotAfter, 60, 104, 142, 186), 50);
+  // The meters and the right-hand side of the editor did not change with it.
+  EXPECT_EQ(DifferingPixels(shotBefore, shotAfter, 700, 60, 1000, 200), 0);
+}
+
+TEST_P(DeliverableEditor, ClosingAndReopeningShowsTheSameEditorAgain)
+{
+  OpenEditor();
+  DragGainUp(40);
+  const PixelImage first = window->Screenshot(EditorWindow());
+  plugin->CloseEditor();
+  window->Sync();
+  EXPECT_TRUE(window->Children().empty());
+
+  OpenEditor();
+  const PixelImage again = window->Screenshot(EditorWindow());
+  // Everything but the live meters looks as it did.
+  EXPECT_EQ(DifferingPixels(first, again, 0, 0, 300, kEditorH), 0);
+  EXPECT_EQ(DifferingPixels(first, again, 700, 0, kEditorW, kEditorH), 0);
+}
+
+TEST_P(DeliverableEditor, DraggingTheCornerGripRescalesAndTheHostWindowFollows)
+{
+  OpenEditor();
+  const Window editor = EditorWindow();
+  window->MoveTo(kGripX, kGripY, editor);
+  window->Press(Button1);
+  Pump(40ms);
+  // Its top-left corner stays where it is while it grows: positions relative to it hold.
+  for (int moved = 20; moved <= 100; moved += 20)
+  {
+    window->MoveTo(kGripX + moved, kGripY, editor);
+    Pump(30ms);
+  }
+  window->Release(Button1);
+  Pump(100ms);
+
+  ASSERT_FALSE(listener.resizes.empty());
+  const auto [w, h] = listener.resizes.back();
+  EXPECT_GT(w, kEditorW);
+  // The scale keeps the editor's proportions.
+  EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(kEditorW) / kEditorH, 0.02);
+  int ew = 0, eh = 0;
+  ASSERT_TRUE(window->Size(EditorWindow(), ew, eh));
+  EXPECT_EQ(ew, w);
+  EXPECT_EQ(eh, h);
+  int rw = 0, rh = 0;
+  ASSERT_TRUE(plugin->EditorSize(rw, rh));
+  EXPECT_EQ(rw, w);
+  EXPECT_EQ(rh, h);
+}
+
+TEST_P(DeliverableEditor, OpeningAndClosingAHundredTimesLeavesNothingBehind)
+{
+  auto openFds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"), std::filesystem::directory_iterator());
+  };
+  // The first opening loads what stays for the life of the module (fonts, caches).
+  OpenEditor();
+  plugin->CloseEditor();
+  const auto fdsBefore = openFds();
+  for (int i = 0; i < 100; ++i)
+  {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle())) << "opening " << i;
+    plugin->EditorIdle();
+    plugin->CloseEditor();
+  }
+  window->Sync();
+  EXPECT_TRUE(window->Children().empty());
+  EXPECT_EQ(openFds(), fdsBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditor,
+                         ::testing::Values(Deliverable{"VST2", VELQUIN_VST2_DELIVERABLE},
+                                           Deliverable{"VST3", VELQUIN_VST3_BUNDLE}),
+                         DeliverableName);
