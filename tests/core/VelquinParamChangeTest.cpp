@@ -28,21 +28,20 @@ IGraphics* FakeGraphics()
 TEST(VelquinParamChange, FixedGuiScaleCommandMapsTheMenuEntryToAScaleAndAsksForAResize)
 {
   const double expected[11] = {0.5, 0.75, 1.0, 1.25, 1.5, 1.75, 2.0, 2.25, 2.5, 2.75, 3.0};
+  Engine engine(kFrameworkRate); // editor closed: the command acts anyway
   for (int entry = 0; entry <= 10; ++entry)
   {
     SCOPED_TRACE(entry);
-    Engine engine(kFrameworkRate); // editor closed: the command acts anyway
+    engine.host.paramChanges.clear();
     engine.plug.GetExtraParam(kFixedGuiScale)->Set(entry);
     engine.Command(kCmdFixedGuiScale);
     EXPECT_EQ(engine.plug.GetGuiScale(), expected[entry]);
     EXPECT_DOUBLE_EQ(engine.plug.GetParam(kGuiScale)->Value(), expected[entry]);
     EXPECT_TRUE(engine.plug.IsGuiResizePending());
-    if (expected[entry] != 1.0)
-    {
-      ASSERT_EQ(engine.host.paramChanges.size(), 1u);
-      EXPECT_EQ(engine.host.paramChanges[0].first, kGuiScale);
-      EXPECT_DOUBLE_EQ(engine.host.paramChanges[0].second, (expected[entry] - 0.5) / 2.5);
-    }
+    // Each entry's scale differs from the one before, so the host hears of each.
+    ASSERT_EQ(engine.host.paramChanges.size(), 1u);
+    EXPECT_EQ(engine.host.paramChanges[0].first, kGuiScale);
+    EXPECT_DOUBLE_EQ(engine.host.paramChanges[0].second, (expected[entry] - 0.5) / 2.5);
   }
 }
 
