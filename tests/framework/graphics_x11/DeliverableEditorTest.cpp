@@ -8,6 +8,7 @@
 
 #include "X11TestSupport.h"
 
+#include "framework/graphics/PngFile.h"
 #include "resources/Resources.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -315,6 +317,69 @@ TEST_P(DeliverableEditor, OpeningAndClosingAHundredTimesLeavesNothingBehind)
   window->Sync();
   EXPECT_TRUE(window->Children().empty());
   EXPECT_EQ(openFds(), fdsBefore);
+}
+
+// A default preset that sets only "GUI Scale": a new instance applies it while it is built.
+void WriteDefaultPresetWithGuiScale(const std::filesystem::path& dataHome, const char* format, double scale)
+{
+  const std::filesystem::path folder = dataHome / "Velquin" / format;
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder / "default.qvs", std::ios::binary);
+  file << "<?xml version=\"1.0\" ?>\n"
+          "<PresetXMLTree version=\"1\">\n"
+          "    <PluginVendor>Corvanthe</PluginVendor>\n"
+          "    <PluginName>Velquin</PluginName>\n"
+          "    <PluginVersion>v2.1.15</PluginVersion>\n"
+          "    <Preset name=\"Init\">\n"
+          "        <Parameter>\n"
+          "            <Param name=\"GUI Scale\" val=\""
+       << std::to_string(scale)
+       << "\" />\n"
+          "        </Parameter>\n"
+          "    </Preset>\n"
+          "</PresetXMLTree>\n";
+}
+
+// Screenshots of the whole editor as each deliverable shows it, at scales 1 and 2, written to
+// <build>/screenshots-x11/ for people to look at.
+TEST_P(DeliverableEditor, ScreenshotsOfTheWholeEditorAtScalesOneAndTwo)
+{
+  const std::filesystem::path outDir = std::filesystem::path(VELQUIN_BUILD_DIR) / "screenshots-x11";
+  std::filesystem::create_directories(outDir);
+  const std::string format = GetParam().name;
+
+  OpenEditor();
+  const PixelImage atOne = window->Screenshot(EditorWindow());
+  EXPECT_EQ(atOne.width, kEditorW);
+  EXPECT_EQ(atOne.height, kEditorH);
+  EXPECT_TRUE(WritePngFile(atOne, (outDir / (format + "-scale-1.0.png")).string()));
+  plugin->CloseEditor();
+  plugin->SetListener(nullptr);
+  plugin.reset();
+
+  const char* home = std::getenv("XDG_DATA_HOME");
+  ASSERT_NE(home, nullptr);
+  WriteDefaultPresetWithGuiScale(home, format.c_str(), 2.0);
+  const std::string path = GetParam().path;
+  if (path.ends_with(".vst3"))
+    plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
+  else
+    plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+  plugin->SetListener(&listener);
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin->EditorSize(w, h));
+  EXPECT_EQ(w, 2 * kEditorW);
+  EXPECT_EQ(h, 2 * kEditorH);
+  XResizeWindow(window->GetDisplay(), window->GetWindow(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+  window->Sync();
+  OpenEditor();
+  const PixelImage atTwo = window->Screenshot(EditorWindow());
+  EXPECT_EQ(atTwo.width, 2 * kEditorW);
+  EXPECT_EQ(atTwo.height, 2 * kEditorH);
+  EXPECT_TRUE(WritePngFile(atTwo, (outDir / (format + "-scale-2.0.png")).string()));
+
+  // The same editor, twice the pixels: a point of the background looks alike in both.
+  EXPECT_TRUE(Near(PixelOf(atOne, 20, 250), PixelOf(atTwo, 41, 501), 16));
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditor,

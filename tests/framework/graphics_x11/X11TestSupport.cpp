@@ -58,7 +58,7 @@ bool XvfbServer::Start()
   const std::string fdText = std::to_string(pipeFds[1]);
   // -terminate: the server ends with its last client, so that a test process that dies without
   // stopping it leaves no server behind.
-  std::vector<std::string> args{xvfb,     "-displayfd", fdText, "-screen", "0", "1600x1200x24", "-nolisten", "tcp",
+  std::vector<std::string> args{xvfb,     "-displayfd", fdText, "-screen", "0", "2400x1200x24", "-nolisten", "tcp",
                                 "-terminate"};
   std::vector<char*> argv;
   for (std::string& a : args)
