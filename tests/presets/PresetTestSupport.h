@@ -12,36 +12,20 @@
 #include <string>
 
 #include "core/Velquin.h"
+#include "tests/support/ScopedDataHome.h"
 
 namespace velquin::testing {
 
-// Every test that constructs the plug-in points the application-data folder at a fresh temporary
-// folder first, so that nothing is ever written into the user's own data folder.
 class TempDataHome : public ::testing::Test
 {
 protected:
   void SetUp() override
   {
-    const char* base = std::getenv("VELQUIN_TEST_TMP");
-    std::filesystem::path root = base && base[0] == '/' ? base : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "presets-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    mHome = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME"))
-      mOldXdg = old;
-    ::setenv("XDG_DATA_HOME", mHome.c_str(), 1);
+    mDataHome.emplace("presets");
+    mHome = mDataHome->Path();
   }
 
-  void TearDown() override
-  {
-    if (mOldXdg)
-      ::setenv("XDG_DATA_HOME", mOldXdg->c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(mHome, ignored);
-  }
+  void TearDown() override { mDataHome.reset(); }
 
   std::unique_ptr<Velquin> MakeVelquin(EAPI api = kAPIVST2)
   {
@@ -50,8 +34,8 @@ protected:
 
   std::string DataFolder() const { return mHome + "/Velquin"; }
 
+  std::optional<test::ScopedDataHome> mDataHome;
   std::string mHome;
-  std::optional<std::string> mOldXdg;
 };
 
 inline std::string ReadFileBytes(const std::string& path)

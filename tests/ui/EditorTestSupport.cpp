@@ -29,14 +29,8 @@ std::string FakeDesktop::PromptForFile(EFileAction action, const std::string& fo
 
 void EditorTest::SetUp()
 {
-  const std::filesystem::path root = VELQUIN_TEST_TMP;
-  std::filesystem::create_directories(root);
-  std::string pattern = (root / "ui-XXXXXX").string();
-  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-  mHome = pattern;
-  if (const char* old = std::getenv("XDG_DATA_HOME"))
-    mOldXdg = old;
-  ::setenv("XDG_DATA_HOME", mHome.c_str(), 1);
+  mDataHome.emplace("ui");
+  mHome = mDataHome->Path();
   MakePlug();
 }
 
@@ -44,12 +38,7 @@ void EditorTest::TearDown()
 {
   CloseEditor();
   plug.reset();
-  if (mOldXdg)
-    ::setenv("XDG_DATA_HOME", mOldXdg->c_str(), 1);
-  else
-    ::unsetenv("XDG_DATA_HOME");
-  std::error_code ignored;
-  std::filesystem::remove_all(mHome, ignored);
+  mDataHome.reset();
 }
 
 void EditorTest::MakePlug(EAPI api)

@@ -15,6 +15,7 @@
 #include "core/Velquin.h"
 #include "framework/graphics/DesktopServices.h"
 #include "framework/graphics/IGraphicsHeadless.h"
+#include "tests/support/ScopedDataHome.h"
 
 namespace velquin::test {
 
@@ -135,8 +136,8 @@ protected:
   // The item texts of the menu a click at (x, y) opens, dismissing it.
   std::vector<std::string> MenuItemsAt(float x, float y, const std::vector<std::string>& submenuPath = {});
 
+  std::optional<ScopedDataHome> mDataHome;
   std::string mHome;
-  std::optional<std::string> mOldXdg;
   std::unique_ptr<Velquin> plug;
   RecordingHost host;
   std::shared_ptr<FakeDesktop> desktop = std::make_shared<FakeDesktop>();
