@@ -178,7 +178,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
-// Flattened: the limiters, clippers and followers inline into the one loop, so the two
+// Flattened: the limiters, clippers and followers inline into their loops, so the two
 // channels' independent work interleaves instead of running call by call.
 __attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs,
                                                       int nOutputs) noexcept
@@ -208,41 +208,52 @@ __attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** 
   EnvelopeFollower::Running peakReductionL = mPeakHoldMeters[kPeakGainReductionLeft].Load();
   EnvelopeFollower::Running peakReductionR = mPeakHoldMeters[kPeakGainReductionRight].Load();
 
-  for (int i = 0; i < count; ++i)
+  // The limiters run a chunk at a time, each on its own state in registers; linking, clipping
+  // and metering then walk the chunk. The chunk's input is read in full before its output is
+  // written, so in-place buffers are safe.
+  constexpr int kChunk = 64;
+  double delayedL[kChunk], delayedR[kChunk], gainsL[kChunk], gainsR[kChunk];
+  for (int start = 0; start < count; start += kChunk)
   {
-    const double dL = limiterL.Process(inL[i], segmentMode);
-    const double dR = limiterR.Process(inR[i], segmentMode);
+    const int n = std::min(kChunk, count - start);
+    limiterL.ProcessBlock(inL + start, delayedL, gainsL, n, segmentMode);
+    limiterR.ProcessBlock(inR + start, delayedR, gainsR, n, segmentMode);
 
-    const double gL = limiterL.SmoothedGain();
-    const double gR = limiterR.SmoothedGain();
-    const double linked = std::min(gL, gR);
-    double yL = ((1.0 - link) * gL + link * linked) * dL;
-    double yR = ((1.0 - link) * gR + link * linked) * dR;
-
-    if (saturate)
+    for (int j = 0; j < n; ++j)
     {
-      yL = mSaturators[0].Process(yL);
-      yR = mSaturators[1].Process(yR);
+      const double dL = delayedL[j];
+      const double dR = delayedR[j];
+      const double gL = gainsL[j];
+      const double gR = gainsR[j];
+      const double linked = std::min(gL, gR);
+      double yL = ((1.0 - link) * gL + link * linked) * dL;
+      double yR = ((1.0 - link) * gR + link * linked) * dR;
+
+      if (saturate)
+      {
+        yL = mSaturators[0].Process(yL);
+        yR = mSaturators[1].Process(yR);
+      }
+
+      double wL = clipperL.Process(yL);
+      double wR = clipperR.Process(yR);
+
+      // The meters show each channel's own reduction, not the linked one.
+      const double reductionL = gL * clipperL.GainRatio();
+      const double reductionR = gR * clipperR.GainRatio();
+      levelReductionL.Process(reductionL);
+      levelReductionR.Process(reductionR);
+      peakReductionL.Process(reductionL);
+      peakReductionR.Process(reductionR);
+
+      if (volumeMode)
+      {
+        wL *= volume;
+        wR *= volume;
+      }
+      outL[start + j] = wL;
+      outR[start + j] = wR;
     }
-
-    double wL = clipperL.Process(yL);
-    double wR = clipperR.Process(yR);
-
-    // The meters show each channel's own reduction, not the linked one.
-    const double reductionL = gL * clipperL.GainRatio();
-    const double reductionR = gR * clipperR.GainRatio();
-    levelReductionL.Process(reductionL);
-    levelReductionR.Process(reductionR);
-    peakReductionL.Process(reductionL);
-    peakReductionR.Process(reductionR);
-
-    if (volumeMode)
-    {
-      wL *= volume;
-      wR *= volume;
-    }
-    outL[i] = wL;
-    outR[i] = wR;
   }
 
   mLevelMeters[kLevelGainReductionLeft].Store(levelReductionL);

@@ -13,6 +13,7 @@ namespace {
 constexpr double kAutoReleaseKneeDb = 7.0;
 constexpr double kAutoReleaseDbPerStep = 2.7;
 constexpr double kAutoReleaseOffset = 3.5;
+constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
 const double kLn3Point5 = std::log(3.5);
 
 void ResetFollower(EnvelopeFollower& follower) noexcept
@@ -99,62 +100,123 @@ void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double 
   mLevelDetector.SetHoldLength(0);
 }
 
-void LookAheadLimiter::StartSegment() noexcept
+LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
 {
-  if (mSegmentSign != 0)
+  Running r;
+  r.inputGain = mInputGain.load();
+  r.threshold = mThreshold.load();
+  r.thresholdDb = mThresholdDb.load();
+  r.autoRelease = mAutoRelease.load();
+  r.lookAheadLength = mLookAheadLength;
+  r.ringSize = mRingSize;
+  r.writePosition = mWritePosition;
+  r.ring = mRing.get();
+  r.glideCoefficients = mGlideCoefficients.get();
+  r.segmentSign = mSegmentSign;
+  r.segmentLength = mSegmentLength;
+  r.segmentPeak = mSegmentPeak;
+  r.heldGain = mHeldGain;
+  r.previousSample = mPreviousSample;
+  r.smoothedGain = mSmoothedGain;
+  r.autoReleaseLevel = 0.0;
+  r.glideChanged = false;
+  r.autoReleaseFollowed = false;
+  r.lastOverDb = mLastOverDb;
+  r.lastAutoReleaseCoefficient = mLastAutoReleaseCoefficient;
+  r.minusLn10PerRate = mMinusLn10PerRate;
+  r.levelDetector = mLevelDetector.Load();
+  r.autoReleaseDetector = mAutoReleaseDetector.Load();
+  r.gainSmoother = mGainSmoother.Load();
+  return r;
+}
+
+void LookAheadLimiter::Store(Running& r) noexcept
+{
+  mWritePosition = r.writePosition;
+  mSegmentSign = r.segmentSign;
+  mSegmentLength = r.segmentLength;
+  mSegmentPeak = r.segmentPeak;
+  mHeldGain = r.heldGain;
+  mPreviousSample = r.previousSample;
+  mSmoothedGain = r.smoothedGain;
+  mLevelDetector.Store(r.levelDetector);
+  mAutoReleaseDetector.Store(r.autoReleaseDetector);
+  mGainSmoother.Store(r.gainSmoother);
+  if (r.autoReleaseFollowed)
+  {
+    // The detector keeps the coefficient of the last sample's level, as if every sample had
+    // set it. The attack coefficient from SetParams stays valid.
+    mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(r));
+    mLevelDetector.SetHoldLength(0);
+  }
+  if (r.glideChanged)
+  {
+    mGainSmoother.SetAttackCoefficient(r.gainSmoother.attackCoefficient);
+    mGainSmoother.SetReleaseCoefficient(r.gainSmoother.releaseCoefficient);
+    mGainSmoother.SetHoldLength(0);
+  }
+  mLastOverDb = r.lastOverDb;
+  mLastAutoReleaseCoefficient = r.lastAutoReleaseCoefficient;
+}
+
+void LookAheadLimiter::StartSegment(Running& r) noexcept
+{
+  if (r.segmentSign != 0)
   {
     // The segment has ended. A counter above the look-ahead length would reach back past the
     // ring: its gain is dropped.
-    const int32_t length = mSegmentLength;
-    if (length <= mLookAheadLength)
+    const int32_t length = r.segmentLength;
+    if (length <= r.lookAheadLength)
     {
-      const double threshold = mThreshold.load();
-      const double gain = mSegmentPeak > threshold ? threshold / mSegmentPeak : 1.0;
-      // The entry of the segment's first sample, length + 1 entries back.
-      double* entry = &mRing[WrapIndex(mWritePosition - kEntryWidth * (length + 1))];
+      const double threshold = r.threshold;
+      const double gain = r.segmentPeak > threshold ? threshold / r.segmentPeak : 1.0;
+      // The entry of the segment's first sample, length + 1 entries back: at most one ring
+      // plus one entry behind the write position, so two wraps at most.
+      int32_t index = r.writePosition - kEntryWidth * (length + 1);
+      if (index < 0)
+        index += r.ringSize;
+      if (index < 0)
+        index += r.ringSize;
+      double* entry = &r.ring[index];
       entry[1] = gain;
       entry[2] = static_cast<double>(length);
     }
   }
-  mSegmentLength = 0;
-  mSegmentPeak = 0.0;
+  r.segmentLength = 0;
+  r.segmentPeak = 0.0;
 }
 
-void LookAheadLimiter::FollowAutoRelease(double magnitude) noexcept
+void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept
 {
-  const double level = mAutoReleaseDetector.Process(magnitude);
-  // The attack coefficient that SetParams computed from the same attack time stays valid.
-  mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(level));
-  mLevelDetector.SetHoldLength(0);
-}
-
-void LookAheadLimiter::TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept
-{
-  mHeldGain = entry[1];
+  r.heldGain = entry[1];
   if (segmentMode == kHardSegments)
   {
     // Glide over about twice the segment's length.
-    const double coefficient = mGlideCoefficients[static_cast<int32_t>(entry[2])];
-    mGainSmoother.SetAttackCoefficient(coefficient);
-    mGainSmoother.SetReleaseCoefficient(coefficient);
-    mGainSmoother.SetHoldLength(0);
+    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[2])];
+    r.gainSmoother.attackCoefficient = coefficient;
+    r.gainSmoother.releaseCoefficient = coefficient;
+    r.gainSmoother.holdLength = 0;
+    r.glideChanged = true;
   }
 }
 
-double LookAheadLimiter::AutoReleaseCoefficient(double level) noexcept
+double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
 {
-  double overDb = LinearToDb(level) - mThresholdDb.load() + kAutoReleaseKneeDb;
+  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
+  const double level = r.autoReleaseLevel;
+  const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
+  double overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
   if (!(overDb > 0.0))
     overDb = 0.0;
-  if (overDb != mLastOverDb)
+  if (overDb != r.lastOverDb)
   {
     // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
     // cost far less than the two powers and differ from them only in rounding.
-    mLastOverDb = overDb;
-    mLastAutoReleaseCoefficient =
-      std::exp(mMinusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
+    r.lastOverDb = overDb;
+    r.lastAutoReleaseCoefficient =
+      std::exp(r.minusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
   }
-  return mLastAutoReleaseCoefficient;
+  return r.lastAutoReleaseCoefficient;
 }
 
 } // namespace velquin

@@ -45,6 +45,10 @@ public:
 
   // Takes one sample, returns the one that entered LookAheadLength() - 1 calls earlier.
   double Process(double sample, int32_t segmentMode) noexcept;
+  // `count` calls of Process in one: delayed[i] is what Process would return for input[i],
+  // gains[i] the SmoothedGain() after it. Settings are read once for the whole run.
+  void ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
+                    int32_t segmentMode) noexcept;
 
   // The gain that belongs to the sample returned by the last Process.
   double SmoothedGain() const noexcept { return mSmoothedGain; }
@@ -68,17 +72,44 @@ public:
   static double AutoReleaseSeconds(double overDb) noexcept { return std::pow(3.5, overDb / 2.7 - 3.5); }
 
 private:
-  int32_t WrapIndex(int32_t index) const noexcept
+  // Everything a sample step reads or changes, as plain values that a loop keeps in
+  // registers: settings read once per run, the segment state, the ring cursor and the three
+  // followers. Load() fills it, Store() writes back what the run changed.
+  struct Running
   {
-    index %= mRingSize;
-    return index < 0 ? index + mRingSize : index;
-  }
-  double AutoReleaseCoefficient(double level) noexcept;
+    double inputGain;
+    double threshold;
+    double thresholdDb;
+    int32_t autoRelease;
+    int32_t lookAheadLength;
+    int32_t ringSize;
+    int32_t writePosition;
+    double* ring;
+    const double* glideCoefficients;
+    int32_t segmentSign;
+    int32_t segmentLength;
+    double segmentPeak;
+    double heldGain;
+    double previousSample;
+    double smoothedGain;
+    double autoReleaseLevel;          // the automatic-release detector's last output
+    bool glideChanged;                // a Hard-mode segment set the smoother's coefficients
+    bool autoReleaseFollowed;         // the run fed the automatic-release detector
+    double lastOverDb;
+    double lastAutoReleaseCoefficient;
+    double minusLn10PerRate;
+    EnvelopeFollower::Running levelDetector;
+    EnvelopeFollower::Running autoReleaseDetector;
+    EnvelopeFollower::Running gainSmoother;
+  };
+  Running Load() noexcept;
+  void Store(Running& running) noexcept;
+  static double Step(Running& r, double sample, int32_t segmentMode) noexcept;
   // The less frequent steps live out of line, so the per-sample path stays small enough to
   // inline into the caller's loop.
-  void StartSegment() noexcept;
-  void FollowAutoRelease(double magnitude) noexcept;
-  void TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept;
+  static void StartSegment(Running& r) noexcept;
+  static double AutoReleaseCoefficient(Running& r) noexcept;
+  static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -110,58 +141,88 @@ private:
   double mMinusLn10PerRate = 0.0;
 };
 
-inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
+inline double LookAheadLimiter::Step(Running& r, double sample, int32_t segmentMode) noexcept
 {
-  assert(mRingSize > 0 && "Init before Process");
-  const double x = sample * mInputGain.load();
+  const double x = sample * r.inputGain;
 
   int32_t sign = 0;
   if (segmentMode == kSoftSegments)
     sign = (x > 0.0) - (x < 0.0);
   else if (segmentMode == kHardSegments)
   {
-    const double slope = x - mPreviousSample;
+    const double slope = x - r.previousSample;
     sign = (slope > 0.0) - (slope < 0.0);
   }
 
-  if (sign == mSegmentSign)
+  if (sign == r.segmentSign)
   {
     // Lengths above the look-ahead change nothing, so the counter stops there instead of
     // overflowing on an endless segment (a constant input in the Soft mode).
-    if (mSegmentLength <= mLookAheadLength)
-      ++mSegmentLength;
+    if (r.segmentLength <= r.lookAheadLength)
+      ++r.segmentLength;
   }
   else
   {
-    StartSegment();
+    StartSegment(r);
   }
-  mPreviousSample = x;
-  mSegmentSign = sign;
+  r.previousSample = x;
+  r.segmentSign = sign;
 
   const double magnitude = std::fabs(x);
-  if (mAutoRelease.load() != 0)
-    FollowAutoRelease(magnitude);
+  double detected;
+  if (r.autoRelease != 0)
+  {
+    r.autoReleaseLevel = r.autoReleaseDetector.Process(magnitude);
+    r.autoReleaseFollowed = true;
+    // The release coefficient follows the level; it costs exponentials, so it is only worked
+    // out on the samples whose step releases.
+    detected = r.levelDetector.Process(magnitude, [&r]() noexcept { return AutoReleaseCoefficient(r); });
+  }
+  else
+  {
+    detected = r.levelDetector.Process(magnitude);
+  }
+  if (detected > r.segmentPeak)
+    r.segmentPeak = detected;
 
-  const double detected = mLevelDetector.Process(magnitude);
-  if (detected > mSegmentPeak)
-    mSegmentPeak = detected;
-
-  double* ring = mRing.get();
-  int32_t position = mWritePosition;
+  double* ring = r.ring;
+  int32_t position = r.writePosition;
   ring[position] = x;
   ring[position + 1] = -1.0;
   ring[position + 2] = 0.0;
   position += kEntryWidth;
-  if (position == mRingSize)
+  if (position == r.ringSize)
     position = 0;
-  mWritePosition = position;
+  r.writePosition = position;
 
   const double* out = &ring[position];
   if (out[1] >= 0.0)
-    TakeSegmentGain(out, segmentMode);
+    TakeSegmentGain(r, out, segmentMode);
 
-  mSmoothedGain = segmentMode == kHardSegments ? mGainSmoother.Process(mHeldGain) : mHeldGain;
+  r.smoothedGain = segmentMode == kHardSegments ? r.gainSmoother.Process(r.heldGain) : r.heldGain;
   return out[0];
+}
+
+inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
+{
+  assert(mRingSize > 0 && "Init before Process");
+  Running running = Load();
+  const double out = Step(running, sample, segmentMode);
+  Store(running);
+  return out;
+}
+
+inline void LookAheadLimiter::ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
+                                           int32_t segmentMode) noexcept
+{
+  assert(mRingSize > 0 && "Init before Process");
+  Running running = Load();
+  for (int32_t i = 0; i < count; ++i)
+  {
+    delayed[i] = Step(running, input[i], segmentMode);
+    gains[i] = running.smoothedGain;
+  }
+  Store(running);
 }
 
 } // namespace velquin
