@@ -10,10 +10,8 @@ namespace {
 
 // Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
 // 2.7 dB, from 3.5^-3.5 s.
-constexpr double kAutoReleaseKneeDb = 7.0;
 constexpr double kAutoReleaseDbPerStep = 2.7;
 constexpr double kAutoReleaseOffset = 3.5;
-constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
 const double kLn3Point5 = std::log(3.5);
 
 void ResetFollower(EnvelopeFollower& follower) noexcept
@@ -159,64 +157,11 @@ void LookAheadLimiter::Store(Running& r) noexcept
   mLastAutoReleaseCoefficient = r.lastAutoReleaseCoefficient;
 }
 
-void LookAheadLimiter::StartSegment(Running& r) noexcept
+double LookAheadLimiter::AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept
 {
-  if (r.segmentSign != 0)
-  {
-    // The segment has ended. A counter above the look-ahead length would reach back past the
-    // ring: its gain is dropped.
-    const int32_t length = r.segmentLength;
-    if (length <= r.lookAheadLength)
-    {
-      const double threshold = r.threshold;
-      const double gain = r.segmentPeak > threshold ? threshold / r.segmentPeak : 1.0;
-      // The entry of the segment's first sample, length + 1 entries back: at most one ring
-      // plus one entry behind the write position, so two wraps at most.
-      int32_t index = r.writePosition - kEntryWidth * (length + 1);
-      if (index < 0)
-        index += r.ringSize;
-      if (index < 0)
-        index += r.ringSize;
-      double* entry = &r.ring[index];
-      entry[1] = gain;
-      entry[2] = static_cast<double>(length);
-    }
-  }
-  r.segmentLength = 0;
-  r.segmentPeak = 0.0;
-}
-
-void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept
-{
-  r.heldGain = entry[1];
-  if (segmentMode == kHardSegments)
-  {
-    // Glide over about twice the segment's length.
-    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[2])];
-    r.gainSmoother.attackCoefficient = coefficient;
-    r.gainSmoother.releaseCoefficient = coefficient;
-    r.gainSmoother.holdLength = 0;
-    r.glideChanged = true;
-  }
-}
-
-double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
-{
-  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
-  const double level = r.autoReleaseLevel;
-  const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
-  double overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
-  if (!(overDb > 0.0))
-    overDb = 0.0;
-  if (overDb != r.lastOverDb)
-  {
-    // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
-    // cost far less than the two powers and differ from them only in rounding.
-    r.lastOverDb = overDb;
-    r.lastAutoReleaseCoefficient =
-      std::exp(r.minusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
-  }
-  return r.lastAutoReleaseCoefficient;
+  // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
+  // cost far less than the two powers and differ from them only in rounding.
+  return std::exp(minusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
 }
 
 } // namespace velquin

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
@@ -70,6 +71,8 @@ public:
   // Release time of the automatic release for a level `overDb` dB above (threshold - 7 dB):
   // 3.5^(over/2.7 - 3.5) seconds, from about 0.0125 s up.
   static double AutoReleaseSeconds(double overDb) noexcept { return std::pow(3.5, overDb / 2.7 - 3.5); }
+  // Automatic release starts to lengthen this far below the threshold.
+  static constexpr double kAutoReleaseKneeDb = 7.0;
 
 private:
   // Everything a sample step reads or changes, as plain values that a loop keeps in
@@ -105,11 +108,12 @@ private:
   Running Load() noexcept;
   void Store(Running& running) noexcept;
   static double Step(Running& r, double sample, int32_t segmentMode) noexcept;
-  // The less frequent steps live out of line, so the per-sample path stays small enough to
-  // inline into the caller's loop.
+  // All steps that touch Running inline, so its fields can stay in registers; only the pure
+  // exponential lives out of line.
   static void StartSegment(Running& r) noexcept;
   static double AutoReleaseCoefficient(Running& r) noexcept;
   static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
+  static double AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept;
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -140,6 +144,64 @@ private:
   double mLastAutoReleaseCoefficient = 0.0;
   double mMinusLn10PerRate = 0.0;
 };
+
+inline void LookAheadLimiter::StartSegment(Running& r) noexcept
+{
+  if (r.segmentSign != 0)
+  {
+    // The segment has ended. A counter above the look-ahead length would reach back past the
+    // ring: its gain is dropped.
+    const int32_t length = r.segmentLength;
+    if (length <= r.lookAheadLength)
+    {
+      const double threshold = r.threshold;
+      const double gain = r.segmentPeak > threshold ? threshold / r.segmentPeak : 1.0;
+      // The entry of the segment's first sample, length + 1 entries back: at most one ring
+      // plus one entry behind the write position, so two wraps at most.
+      int32_t index = r.writePosition - kEntryWidth * (length + 1);
+      if (index < 0)
+        index += r.ringSize;
+      if (index < 0)
+        index += r.ringSize;
+      double* entry = &r.ring[index];
+      entry[1] = gain;
+      entry[2] = static_cast<double>(length);
+    }
+  }
+  r.segmentLength = 0;
+  r.segmentPeak = 0.0;
+}
+
+inline void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept
+{
+  r.heldGain = entry[1];
+  if (segmentMode == kHardSegments)
+  {
+    // Glide over about twice the segment's length.
+    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[2])];
+    r.gainSmoother.attackCoefficient = coefficient;
+    r.gainSmoother.releaseCoefficient = coefficient;
+    r.gainSmoother.holdLength = 0;
+    r.glideChanged = true;
+  }
+}
+
+inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
+{
+  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
+  const double level = r.autoReleaseLevel;
+  constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
+  const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
+  double overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
+  if (!(overDb > 0.0))
+    overDb = 0.0;
+  if (overDb != r.lastOverDb)
+  {
+    r.lastOverDb = overDb;
+    r.lastAutoReleaseCoefficient = AutoReleaseCoefficientFor(overDb, r.minusLn10PerRate);
+  }
+  return r.lastAutoReleaseCoefficient;
+}
 
 inline double LookAheadLimiter::Step(Running& r, double sample, int32_t segmentMode) noexcept
 {
