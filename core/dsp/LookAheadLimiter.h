@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <numbers>
+#include <type_traits>
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
@@ -107,7 +108,13 @@ private:
   };
   Running Load() noexcept;
   void Store(Running& running) noexcept;
-  static double Step(Running& r, double sample, int32_t segmentMode) noexcept;
+  // ModeT and AutoT are int32_t and bool, or std::integral_constant of them so that a run's
+  // loop is compiled once per segment mode and automatic-release setting.
+  template <typename ModeT, typename AutoT>
+  static double Step(Running& r, double sample, ModeT segmentMode, AutoT autoRelease) noexcept;
+  template <typename ModeT, typename AutoT>
+  static void Run(Running& r, const double* input, double* delayed, double* gains, int32_t count, ModeT segmentMode,
+                  AutoT autoRelease) noexcept;
   // All steps that touch Running inline, so its fields can stay in registers; only the pure
   // exponential lives out of line.
   static void StartSegment(Running& r) noexcept;
@@ -203,7 +210,8 @@ inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
   return r.lastAutoReleaseCoefficient;
 }
 
-inline double LookAheadLimiter::Step(Running& r, double sample, int32_t segmentMode) noexcept
+template <typename ModeT, typename AutoT>
+inline double LookAheadLimiter::Step(Running& r, double sample, ModeT segmentMode, AutoT autoRelease) noexcept
 {
   const double x = sample * r.inputGain;
 
@@ -232,7 +240,7 @@ inline double LookAheadLimiter::Step(Running& r, double sample, int32_t segmentM
 
   const double magnitude = std::fabs(x);
   double detected;
-  if (r.autoRelease != 0)
+  if (autoRelease)
   {
     r.autoReleaseLevel = r.autoReleaseDetector.Process(magnitude);
     r.autoReleaseFollowed = true;
@@ -269,20 +277,49 @@ inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noex
 {
   assert(mRingSize > 0 && "Init before Process");
   Running running = Load();
-  const double out = Step(running, sample, segmentMode);
+  const double out = Step(running, sample, segmentMode, running.autoRelease != 0);
   Store(running);
   return out;
+}
+
+template <typename ModeT, typename AutoT>
+inline void LookAheadLimiter::Run(Running& r, const double* input, double* delayed, double* gains, int32_t count,
+                                  ModeT segmentMode, AutoT autoRelease) noexcept
+{
+  for (int32_t i = 0; i < count; ++i)
+  {
+    delayed[i] = Step(r, input[i], segmentMode, autoRelease);
+    gains[i] = r.smoothedGain;
+  }
 }
 
 inline void LookAheadLimiter::ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
                                            int32_t segmentMode) noexcept
 {
   assert(mRingSize > 0 && "Init before Process");
+  using Hard = std::integral_constant<int32_t, kHardSegments>;
+  using Soft = std::integral_constant<int32_t, kSoftSegments>;
+  using Auto = std::true_type;
+  using Fixed = std::false_type;
   Running running = Load();
-  for (int32_t i = 0; i < count; ++i)
+  const bool autoRelease = running.autoRelease != 0;
+  if (segmentMode == kHardSegments)
   {
-    delayed[i] = Step(running, input[i], segmentMode);
-    gains[i] = running.smoothedGain;
+    if (autoRelease)
+      Run(running, input, delayed, gains, count, Hard{}, Auto{});
+    else
+      Run(running, input, delayed, gains, count, Hard{}, Fixed{});
+  }
+  else if (segmentMode == kSoftSegments)
+  {
+    if (autoRelease)
+      Run(running, input, delayed, gains, count, Soft{}, Auto{});
+    else
+      Run(running, input, delayed, gains, count, Soft{}, Fixed{});
+  }
+  else
+  {
+    Run(running, input, delayed, gains, count, segmentMode, autoRelease);
   }
   Store(running);
 }
