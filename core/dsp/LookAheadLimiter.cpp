@@ -117,6 +117,11 @@ LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
   r.previousSample = mPreviousSample;
   r.smoothedGain = mSmoothedGain;
   r.autoReleaseLevel = 0.0;
+  // Silence reads as -144 dB, which is no excess only while the threshold is above the knee's
+  // distance from it.
+  r.autoReleaseKneeLevel = r.autoRelease != 0 && r.thresholdDb - kAutoReleaseKneeDb >= kSilenceDb
+                             ? std::pow(10.0, (r.thresholdDb - kAutoReleaseKneeDb) / 20.0)
+                             : -1.0;
   r.glideChanged = false;
   r.autoReleaseFollowed = false;
   r.lastOverDb = mLastOverDb;

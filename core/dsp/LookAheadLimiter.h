@@ -97,6 +97,7 @@ private:
     double previousSample;
     double smoothedGain;
     double autoReleaseLevel;          // the automatic-release detector's last output
+    double autoReleaseKneeLevel;      // levels at or below it are no excess; -1: always ask
     bool glideChanged;                // a Hard-mode segment set the smoother's coefficients
     bool autoReleaseFollowed;         // the run fed the automatic-release detector
     double lastOverDb;
@@ -195,13 +196,17 @@ inline void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, i
 
 inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
 {
-  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
   const double level = r.autoReleaseLevel;
-  constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
-  const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
-  double overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
-  if (!(overDb > 0.0))
-    overDb = 0.0;
+  double overDb = 0.0; // at or below the knee level: no logarithm needed
+  if (!(level <= r.autoReleaseKneeLevel))
+  {
+    // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
+    constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
+    const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
+    overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
+    if (!(overDb > 0.0))
+      overDb = 0.0;
+  }
   if (overDb != r.lastOverDb)
   {
     r.lastOverDb = overDb;
