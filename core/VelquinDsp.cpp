@@ -83,15 +83,24 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     const double meterGain = DbToAmp(mGain.load()) * DbToAmp(mDrive.load());
     const double* in0 = inputs[0];
     const double* in1 = inputs[1];
+    // Followers in locals for the block; displays only ever want a recent value.
+    EnvelopeFollower::Running levelL = mLevelMeters[kLevelInputLeft].Load();
+    EnvelopeFollower::Running levelR = mLevelMeters[kLevelInputRight].Load();
+    EnvelopeFollower::Running peakL = mPeakHoldMeters[kPeakInputLeft].Load();
+    EnvelopeFollower::Running peakR = mPeakHoldMeters[kPeakInputRight].Load();
     for (int i = 0; i < nFrames; ++i)
     {
       const double left = meterGain * in0[i];
       const double right = meterGain * in1[i];
-      mLevelMeters[kLevelInputLeft].Process(left);
-      mLevelMeters[kLevelInputRight].Process(right);
-      mPeakHoldMeters[kPeakInputLeft].Process(left);
-      mPeakHoldMeters[kPeakInputRight].Process(right);
+      levelL.Process(left);
+      levelR.Process(right);
+      peakL.Process(left);
+      peakR.Process(right);
     }
+    mLevelMeters[kLevelInputLeft].Store(levelL);
+    mLevelMeters[kLevelInputRight].Store(levelR);
+    mPeakHoldMeters[kPeakInputLeft].Store(peakL);
+    mPeakHoldMeters[kPeakInputRight].Store(peakR);
   }
 
   if (mOversampler.Factor() == 1)
@@ -139,17 +148,25 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   {
     const double upper0 = mClippers[0].UpperClamp(), lower0 = mClippers[0].LowerClamp();
     const double upper1 = mClippers[1].UpperClamp(), lower1 = mClippers[1].LowerClamp();
+    EnvelopeFollower::Running levelL = mLevelMeters[kLevelOutputLeft].Load();
+    EnvelopeFollower::Running levelR = mLevelMeters[kLevelOutputRight].Load();
+    EnvelopeFollower::Running peakL = mPeakHoldMeters[kPeakOutputLeft].Load();
+    EnvelopeFollower::Running peakR = mPeakHoldMeters[kPeakOutputRight].Load();
     for (int i = 0; i < nFrames; ++i)
     {
       const double left = std::max(lower0, std::min(upper0, out0[i]));
       const double right = std::max(lower1, std::min(upper1, out1[i]));
       out0[i] = left;
       out1[i] = right;
-      mLevelMeters[kLevelOutputLeft].Process(left);
-      mLevelMeters[kLevelOutputRight].Process(right);
-      mPeakHoldMeters[kPeakOutputLeft].Process(left);
-      mPeakHoldMeters[kPeakOutputRight].Process(right);
+      levelL.Process(left);
+      levelR.Process(right);
+      peakL.Process(left);
+      peakR.Process(right);
     }
+    mLevelMeters[kLevelOutputLeft].Store(levelL);
+    mLevelMeters[kLevelOutputRight].Store(levelR);
+    mPeakHoldMeters[kPeakOutputLeft].Store(peakL);
+    mPeakHoldMeters[kPeakOutputRight].Store(peakR);
   }
 
   // At most one tick per block; the remainder carries over.
@@ -161,7 +178,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
-// Flattened: the limiters, clippers and followers inline into the one loop, so the two
+// Flattened: the limiters, clippers and followers inline into their loops, so the two
 // channels' independent work interleaves instead of running call by call.
 __attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs,
                                                       int nOutputs) noexcept
@@ -186,42 +203,63 @@ __attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** 
   CeilingClipper& clipperL = mClippers[0];
   CeilingClipper& clipperR = mClippers[1];
 
-  for (int i = 0; i < count; ++i)
+  EnvelopeFollower::Running levelReductionL = mLevelMeters[kLevelGainReductionLeft].Load();
+  EnvelopeFollower::Running levelReductionR = mLevelMeters[kLevelGainReductionRight].Load();
+  EnvelopeFollower::Running peakReductionL = mPeakHoldMeters[kPeakGainReductionLeft].Load();
+  EnvelopeFollower::Running peakReductionR = mPeakHoldMeters[kPeakGainReductionRight].Load();
+
+  // The limiters run a chunk at a time, each on its own state in registers; linking, clipping
+  // and metering then walk the chunk. The chunk's input is read in full before its output is
+  // written, so in-place buffers are safe.
+  constexpr int kChunk = 64;
+  double delayedL[kChunk], delayedR[kChunk], gainsL[kChunk], gainsR[kChunk];
+  for (int start = 0; start < count; start += kChunk)
   {
-    const double dL = limiterL.Process(inL[i], segmentMode);
-    const double dR = limiterR.Process(inR[i], segmentMode);
+    const int n = std::min(kChunk, count - start);
+    limiterL.ProcessBlock(inL + start, delayedL, gainsL, n, segmentMode);
+    limiterR.ProcessBlock(inR + start, delayedR, gainsR, n, segmentMode);
 
-    const double gL = limiterL.SmoothedGain();
-    const double gR = limiterR.SmoothedGain();
-    const double linked = std::min(gL, gR);
-    double yL = ((1.0 - link) * gL + link * linked) * dL;
-    double yR = ((1.0 - link) * gR + link * linked) * dR;
-
-    if (saturate)
+    for (int j = 0; j < n; ++j)
     {
-      yL = mSaturators[0].Process(yL);
-      yR = mSaturators[1].Process(yR);
+      const double dL = delayedL[j];
+      const double dR = delayedR[j];
+      const double gL = gainsL[j];
+      const double gR = gainsR[j];
+      const double linked = std::min(gL, gR);
+      double yL = ((1.0 - link) * gL + link * linked) * dL;
+      double yR = ((1.0 - link) * gR + link * linked) * dR;
+
+      if (saturate)
+      {
+        yL = mSaturators[0].Process(yL);
+        yR = mSaturators[1].Process(yR);
+      }
+
+      double wL = clipperL.Process(yL);
+      double wR = clipperR.Process(yR);
+
+      // The meters show each channel's own reduction, not the linked one.
+      const double reductionL = gL * clipperL.GainRatio();
+      const double reductionR = gR * clipperR.GainRatio();
+      levelReductionL.Process(reductionL);
+      levelReductionR.Process(reductionR);
+      peakReductionL.Process(reductionL);
+      peakReductionR.Process(reductionR);
+
+      if (volumeMode)
+      {
+        wL *= volume;
+        wR *= volume;
+      }
+      outL[start + j] = wL;
+      outR[start + j] = wR;
     }
-
-    double wL = clipperL.Process(yL);
-    double wR = clipperR.Process(yR);
-
-    // The meters show each channel's own reduction, not the linked one.
-    const double reductionL = gL * clipperL.GainRatio();
-    const double reductionR = gR * clipperR.GainRatio();
-    mLevelMeters[kLevelGainReductionLeft].Process(reductionL);
-    mLevelMeters[kLevelGainReductionRight].Process(reductionR);
-    mPeakHoldMeters[kPeakGainReductionLeft].Process(reductionL);
-    mPeakHoldMeters[kPeakGainReductionRight].Process(reductionR);
-
-    if (volumeMode)
-    {
-      wL *= volume;
-      wR *= volume;
-    }
-    outL[i] = wL;
-    outR[i] = wR;
   }
+
+  mLevelMeters[kLevelGainReductionLeft].Store(levelReductionL);
+  mLevelMeters[kLevelGainReductionRight].Store(levelReductionR);
+  mPeakHoldMeters[kPeakGainReductionLeft].Store(peakReductionL);
+  mPeakHoldMeters[kPeakGainReductionRight].Store(peakReductionR);
 }
 
 double Velquin::GetGainReductionDb()

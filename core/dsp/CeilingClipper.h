@@ -33,7 +33,9 @@ public:
     const double y = x * mDriveGain.load();
     const double magnitude = std::fabs(y);
     const double kneeStart = mKneeStart.load();
+    // Below the knee the sample passes unchanged, so its ratio is exactly 1: no division.
     double output = y;
+    double gainRatio = 1.0;
     if (!(magnitude < kneeStart))
     {
       const double kneeHeight = mKneeHeight.load();
@@ -42,8 +44,9 @@ public:
       const double u = (magnitude - kneeStart) * mInverseKneeHeight.load();
       const double bent = kneeStart + kneeHeight * (1.0 - 2.0 / (std::exp(2.0 * u) + 1.0));
       output = y < 0.0 ? -bent : bent;
+      gainRatio = magnitude > 0.0 ? output / y : 1.0;
     }
-    mGainRatio = magnitude > 0.0 ? output / y : 1.0;
+    mGainRatio = gainRatio;
     return output;
   }
 

@@ -55,45 +55,87 @@ public:
     mState = kIdle;
   }
 
+  // The follower's running state and settings as plain values, for hot loops: Load() once,
+  // Process per sample, Store() once. The settings are read once at Load(); Store() writes
+  // back only what Process changes (envelope, state, hold counter), so a setting changed by
+  // another thread meanwhile survives and takes effect from the next Load().
+  struct Running
+  {
+    double envelope;           // last output before the gain-reduction flip
+    double attackCoefficient;
+    double releaseCoefficient;
+    int32_t state;             // Idle, AttackHold or Releasing
+    int32_t holdCounter;       // samples since the last rise
+    int32_t holdLength;
+    int32_t mode;              // level or gain reduction
+
+    double Process(double input) noexcept
+    {
+      return Process(input, [this]() noexcept { return releaseCoefficient; });
+    }
+
+    // As Process, with the release coefficient asked for only when a release step needs it
+    // (the limiter's automatic release computes it from the level, which costs exponentials).
+    template <typename ReleaseCoefficientFn>
+    double Process(double input, ReleaseCoefficientFn&& release) noexcept
+    {
+      double level = std::fabs(input);
+      if (mode == kGainReductionMode)
+        level = 1.0 - (level < 1.0 ? level : 1.0); // a gain above 1 is no reduction
+
+      double value = envelope;
+      if (level > value)
+      {
+        holdCounter = 0;
+        state = kAttackHold;
+        value = (value - level) * attackCoefficient + level;
+      }
+      else if (state == kAttackHold)
+      {
+        // Counting "counter + 1 > hold" as "counter >= hold" keeps the counter from ever
+        // overflowing, whatever the hold length.
+        if (holdCounter >= holdLength)
+        {
+          state = kReleasing;
+          value = (value - level) * release() + level;
+        }
+        else
+        {
+          ++holdCounter;
+        }
+      }
+      else if (state == kReleasing)
+      {
+        value = (value - level) * release() + level;
+      }
+      // Idle: a freshly reset follower stays at rest until the first rise.
+
+      if (value < kSnapToZero)
+        value = 0.0;
+      envelope = value;
+      return mode == kGainReductionMode ? 1.0 - value : value;
+    }
+  };
+
+  Running Load() const noexcept
+  {
+    return Running{mEnvelope.load(), mAttackCoefficient.load(), mReleaseCoefficient.load(), mState, mHoldCounter,
+                   mHoldLength.load(), mMode.load()};
+  }
+  void Store(const Running& running) noexcept
+  {
+    mEnvelope.store(running.envelope);
+    mState = running.state;
+    mHoldCounter = running.holdCounter;
+  }
+
   // One step; returns the follower's value (see Value()).
   double Process(double input) noexcept
   {
-    const int32_t mode = mMode.load();
-    double level = std::fabs(input);
-    if (mode == kGainReductionMode)
-      level = 1.0 - (level < 1.0 ? level : 1.0); // a gain above 1 is no reduction
-
-    double envelope = mEnvelope.load();
-    if (level > envelope)
-    {
-      mHoldCounter = 0;
-      mState = kAttackHold;
-      envelope = (envelope - level) * mAttackCoefficient.load() + level;
-    }
-    else if (mState == kAttackHold)
-    {
-      // Counting "counter + 1 > hold" as "counter >= hold" keeps the counter from ever
-      // overflowing, whatever the hold length.
-      if (mHoldCounter >= mHoldLength.load())
-      {
-        mState = kReleasing;
-        envelope = (envelope - level) * mReleaseCoefficient.load() + level;
-      }
-      else
-      {
-        ++mHoldCounter;
-      }
-    }
-    else if (mState == kReleasing)
-    {
-      envelope = (envelope - level) * mReleaseCoefficient.load() + level;
-    }
-    // Idle: a freshly reset follower stays at rest until the first rise.
-
-    if (envelope < kSnapToZero)
-      envelope = 0.0;
-    mEnvelope.store(envelope);
-    return mode == kGainReductionMode ? 1.0 - envelope : envelope;
+    Running running = Load();
+    const double value = running.Process(input);
+    Store(running);
+    return value;
   }
 
   // The envelope in level mode, 1 - envelope (a smoothed gain factor) in gain-reduction mode.

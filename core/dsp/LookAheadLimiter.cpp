@@ -10,7 +10,6 @@ namespace {
 
 // Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
 // 2.7 dB, from 3.5^-3.5 s.
-constexpr double kAutoReleaseKneeDb = 7.0;
 constexpr double kAutoReleaseDbPerStep = 2.7;
 constexpr double kAutoReleaseOffset = 3.5;
 const double kLn3Point5 = std::log(3.5);
@@ -99,62 +98,75 @@ void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double 
   mLevelDetector.SetHoldLength(0);
 }
 
-void LookAheadLimiter::StartSegment() noexcept
+LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
 {
-  if (mSegmentSign != 0)
+  Running r;
+  r.inputGain = mInputGain.load();
+  r.threshold = mThreshold.load();
+  r.thresholdDb = mThresholdDb.load();
+  r.autoRelease = mAutoRelease.load();
+  r.lookAheadLength = mLookAheadLength;
+  r.ringSize = mRingSize;
+  r.writePosition = mWritePosition;
+  r.ring = mRing.get();
+  r.glideCoefficients = mGlideCoefficients.get();
+  r.segmentSign = mSegmentSign;
+  r.segmentLength = mSegmentLength;
+  r.segmentPeak = mSegmentPeak;
+  r.heldGain = mHeldGain;
+  r.previousSample = mPreviousSample;
+  r.smoothedGain = mSmoothedGain;
+  r.autoReleaseLevel = 0.0;
+  // Silence reads as -144 dB, which is no excess only while the threshold is above the knee's
+  // distance from it.
+  r.autoReleaseKneeLevel = r.autoRelease != 0 && r.thresholdDb - kAutoReleaseKneeDb >= kSilenceDb
+                             ? std::pow(10.0, (r.thresholdDb - kAutoReleaseKneeDb) / 20.0)
+                             : -1.0;
+  r.glideChanged = false;
+  r.autoReleaseFollowed = false;
+  r.lastOverDb = mLastOverDb;
+  r.lastAutoReleaseCoefficient = mLastAutoReleaseCoefficient;
+  r.minusLn10PerRate = mMinusLn10PerRate;
+  r.levelDetector = mLevelDetector.Load();
+  r.autoReleaseDetector = mAutoReleaseDetector.Load();
+  r.gainSmoother = mGainSmoother.Load();
+  return r;
+}
+
+void LookAheadLimiter::Store(Running& r) noexcept
+{
+  mWritePosition = r.writePosition;
+  mSegmentSign = r.segmentSign;
+  mSegmentLength = r.segmentLength;
+  mSegmentPeak = r.segmentPeak;
+  mHeldGain = r.heldGain;
+  mPreviousSample = r.previousSample;
+  mSmoothedGain = r.smoothedGain;
+  mLevelDetector.Store(r.levelDetector);
+  mAutoReleaseDetector.Store(r.autoReleaseDetector);
+  mGainSmoother.Store(r.gainSmoother);
+  if (r.autoReleaseFollowed)
   {
-    // The segment has ended. A counter above the look-ahead length would reach back past the
-    // ring: its gain is dropped.
-    const int32_t length = mSegmentLength;
-    if (length <= mLookAheadLength)
-    {
-      const double threshold = mThreshold.load();
-      const double gain = mSegmentPeak > threshold ? threshold / mSegmentPeak : 1.0;
-      // The entry of the segment's first sample, length + 1 entries back.
-      double* entry = &mRing[WrapIndex(mWritePosition - kEntryWidth * (length + 1))];
-      entry[1] = gain;
-      entry[2] = static_cast<double>(length);
-    }
+    // The detector keeps the coefficient of the last sample's level, as if every sample had
+    // set it. The attack coefficient from SetParams stays valid.
+    mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(r));
+    mLevelDetector.SetHoldLength(0);
   }
-  mSegmentLength = 0;
-  mSegmentPeak = 0.0;
-}
-
-void LookAheadLimiter::FollowAutoRelease(double magnitude) noexcept
-{
-  const double level = mAutoReleaseDetector.Process(magnitude);
-  // The attack coefficient that SetParams computed from the same attack time stays valid.
-  mLevelDetector.SetReleaseCoefficient(AutoReleaseCoefficient(level));
-  mLevelDetector.SetHoldLength(0);
-}
-
-void LookAheadLimiter::TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept
-{
-  mHeldGain = entry[1];
-  if (segmentMode == kHardSegments)
+  if (r.glideChanged)
   {
-    // Glide over about twice the segment's length.
-    const double coefficient = mGlideCoefficients[static_cast<int32_t>(entry[2])];
-    mGainSmoother.SetAttackCoefficient(coefficient);
-    mGainSmoother.SetReleaseCoefficient(coefficient);
+    mGainSmoother.SetAttackCoefficient(r.gainSmoother.attackCoefficient);
+    mGainSmoother.SetReleaseCoefficient(r.gainSmoother.releaseCoefficient);
     mGainSmoother.SetHoldLength(0);
   }
+  mLastOverDb = r.lastOverDb;
+  mLastAutoReleaseCoefficient = r.lastAutoReleaseCoefficient;
 }
 
-double LookAheadLimiter::AutoReleaseCoefficient(double level) noexcept
+double LookAheadLimiter::AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept
 {
-  double overDb = LinearToDb(level) - mThresholdDb.load() + kAutoReleaseKneeDb;
-  if (!(overDb > 0.0))
-    overDb = 0.0;
-  if (overDb != mLastOverDb)
-  {
-    // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
-    // cost far less than the two powers and differ from them only in rounding.
-    mLastOverDb = overDb;
-    mLastAutoReleaseCoefficient =
-      std::exp(mMinusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
-  }
-  return mLastAutoReleaseCoefficient;
+  // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
+  // cost far less than the two powers and differ from them only in rounding.
+  return std::exp(minusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
 }
 
 } // namespace velquin

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <numbers>
+#include <type_traits>
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
@@ -45,6 +47,10 @@ public:
 
   // Takes one sample, returns the one that entered LookAheadLength() - 1 calls earlier.
   double Process(double sample, int32_t segmentMode) noexcept;
+  // `count` calls of Process in one: delayed[i] is what Process would return for input[i],
+  // gains[i] the SmoothedGain() after it. Settings are read once for the whole run.
+  void ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
+                    int32_t segmentMode) noexcept;
 
   // The gain that belongs to the sample returned by the last Process.
   double SmoothedGain() const noexcept { return mSmoothedGain; }
@@ -66,19 +72,56 @@ public:
   // Release time of the automatic release for a level `overDb` dB above (threshold - 7 dB):
   // 3.5^(over/2.7 - 3.5) seconds, from about 0.0125 s up.
   static double AutoReleaseSeconds(double overDb) noexcept { return std::pow(3.5, overDb / 2.7 - 3.5); }
+  // Automatic release starts to lengthen this far below the threshold.
+  static constexpr double kAutoReleaseKneeDb = 7.0;
 
 private:
-  int32_t WrapIndex(int32_t index) const noexcept
+  // Everything a sample step reads or changes, as plain values that a loop keeps in
+  // registers: settings read once per run, the segment state, the ring cursor and the three
+  // followers. Load() fills it, Store() writes back what the run changed.
+  struct Running
   {
-    index %= mRingSize;
-    return index < 0 ? index + mRingSize : index;
-  }
-  double AutoReleaseCoefficient(double level) noexcept;
-  // The less frequent steps live out of line, so the per-sample path stays small enough to
-  // inline into the caller's loop.
-  void StartSegment() noexcept;
-  void FollowAutoRelease(double magnitude) noexcept;
-  void TakeSegmentGain(const double* entry, int32_t segmentMode) noexcept;
+    double inputGain;
+    double threshold;
+    double thresholdDb;
+    int32_t autoRelease;
+    int32_t lookAheadLength;
+    int32_t ringSize;
+    int32_t writePosition;
+    double* ring;
+    const double* glideCoefficients;
+    int32_t segmentSign;
+    int32_t segmentLength;
+    double segmentPeak;
+    double heldGain;
+    double previousSample;
+    double smoothedGain;
+    double autoReleaseLevel;          // the automatic-release detector's last output
+    double autoReleaseKneeLevel;      // levels at or below it are no excess; -1: always ask
+    bool glideChanged;                // a Hard-mode segment set the smoother's coefficients
+    bool autoReleaseFollowed;         // the run fed the automatic-release detector
+    double lastOverDb;
+    double lastAutoReleaseCoefficient;
+    double minusLn10PerRate;
+    EnvelopeFollower::Running levelDetector;
+    EnvelopeFollower::Running autoReleaseDetector;
+    EnvelopeFollower::Running gainSmoother;
+  };
+  Running Load() noexcept;
+  void Store(Running& running) noexcept;
+  // ModeT and AutoT are int32_t and bool, or std::integral_constant of them so that a run's
+  // loop is compiled once per segment mode and automatic-release setting.
+  template <typename ModeT, typename AutoT>
+  static double Step(Running& r, double sample, ModeT segmentMode, AutoT autoRelease) noexcept;
+  template <typename ModeT, typename AutoT>
+  static void Run(Running& r, const double* input, double* delayed, double* gains, int32_t count, ModeT segmentMode,
+                  AutoT autoRelease) noexcept;
+  // All steps that touch Running inline, so its fields can stay in registers; only the pure
+  // exponential lives out of line.
+  static void StartSegment(Running& r) noexcept;
+  static double AutoReleaseCoefficient(Running& r) noexcept;
+  static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
+  static double AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept;
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -110,58 +153,180 @@ private:
   double mMinusLn10PerRate = 0.0;
 };
 
-inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
+inline void LookAheadLimiter::StartSegment(Running& r) noexcept
 {
-  assert(mRingSize > 0 && "Init before Process");
-  const double x = sample * mInputGain.load();
+  if (r.segmentSign != 0)
+  {
+    // The segment has ended. A counter above the look-ahead length would reach back past the
+    // ring: its gain is dropped.
+    const int32_t length = r.segmentLength;
+    if (length <= r.lookAheadLength)
+    {
+      const double threshold = r.threshold;
+      const double gain = r.segmentPeak > threshold ? threshold / r.segmentPeak : 1.0;
+      // The entry of the segment's first sample, length + 1 entries back: at most one ring
+      // plus one entry behind the write position, so two wraps at most.
+      int32_t index = r.writePosition - kEntryWidth * (length + 1);
+      if (index < 0)
+        index += r.ringSize;
+      if (index < 0)
+        index += r.ringSize;
+      double* entry = &r.ring[index];
+      entry[1] = gain;
+      entry[2] = static_cast<double>(length);
+    }
+  }
+  r.segmentLength = 0;
+  r.segmentPeak = 0.0;
+}
+
+inline void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept
+{
+  r.heldGain = entry[1];
+  if (segmentMode == kHardSegments)
+  {
+    // Glide over about twice the segment's length.
+    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[2])];
+    r.gainSmoother.attackCoefficient = coefficient;
+    r.gainSmoother.releaseCoefficient = coefficient;
+    r.gainSmoother.holdLength = 0;
+    r.glideChanged = true;
+  }
+}
+
+inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
+{
+  const double level = r.autoReleaseLevel;
+  double overDb = 0.0; // at or below the knee level: no logarithm needed
+  if (!(level <= r.autoReleaseKneeLevel))
+  {
+    // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
+    constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
+    const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
+    overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
+    if (!(overDb > 0.0))
+      overDb = 0.0;
+  }
+  if (overDb != r.lastOverDb)
+  {
+    r.lastOverDb = overDb;
+    r.lastAutoReleaseCoefficient = AutoReleaseCoefficientFor(overDb, r.minusLn10PerRate);
+  }
+  return r.lastAutoReleaseCoefficient;
+}
+
+template <typename ModeT, typename AutoT>
+inline double LookAheadLimiter::Step(Running& r, double sample, ModeT segmentMode, AutoT autoRelease) noexcept
+{
+  const double x = sample * r.inputGain;
 
   int32_t sign = 0;
   if (segmentMode == kSoftSegments)
     sign = (x > 0.0) - (x < 0.0);
   else if (segmentMode == kHardSegments)
   {
-    const double slope = x - mPreviousSample;
+    const double slope = x - r.previousSample;
     sign = (slope > 0.0) - (slope < 0.0);
   }
 
-  if (sign == mSegmentSign)
+  if (sign == r.segmentSign)
   {
     // Lengths above the look-ahead change nothing, so the counter stops there instead of
     // overflowing on an endless segment (a constant input in the Soft mode).
-    if (mSegmentLength <= mLookAheadLength)
-      ++mSegmentLength;
+    if (r.segmentLength <= r.lookAheadLength)
+      ++r.segmentLength;
   }
   else
   {
-    StartSegment();
+    StartSegment(r);
   }
-  mPreviousSample = x;
-  mSegmentSign = sign;
+  r.previousSample = x;
+  r.segmentSign = sign;
 
   const double magnitude = std::fabs(x);
-  if (mAutoRelease.load() != 0)
-    FollowAutoRelease(magnitude);
+  double detected;
+  if (autoRelease)
+  {
+    r.autoReleaseLevel = r.autoReleaseDetector.Process(magnitude);
+    r.autoReleaseFollowed = true;
+    // The release coefficient follows the level; it costs exponentials, so it is only worked
+    // out on the samples whose step releases.
+    detected = r.levelDetector.Process(magnitude, [&r]() noexcept { return AutoReleaseCoefficient(r); });
+  }
+  else
+  {
+    detected = r.levelDetector.Process(magnitude);
+  }
+  if (detected > r.segmentPeak)
+    r.segmentPeak = detected;
 
-  const double detected = mLevelDetector.Process(magnitude);
-  if (detected > mSegmentPeak)
-    mSegmentPeak = detected;
-
-  double* ring = mRing.get();
-  int32_t position = mWritePosition;
+  double* ring = r.ring;
+  int32_t position = r.writePosition;
   ring[position] = x;
   ring[position + 1] = -1.0;
   ring[position + 2] = 0.0;
   position += kEntryWidth;
-  if (position == mRingSize)
+  if (position == r.ringSize)
     position = 0;
-  mWritePosition = position;
+  r.writePosition = position;
 
   const double* out = &ring[position];
   if (out[1] >= 0.0)
-    TakeSegmentGain(out, segmentMode);
+    TakeSegmentGain(r, out, segmentMode);
 
-  mSmoothedGain = segmentMode == kHardSegments ? mGainSmoother.Process(mHeldGain) : mHeldGain;
+  r.smoothedGain = segmentMode == kHardSegments ? r.gainSmoother.Process(r.heldGain) : r.heldGain;
   return out[0];
+}
+
+inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
+{
+  assert(mRingSize > 0 && "Init before Process");
+  Running running = Load();
+  const double out = Step(running, sample, segmentMode, running.autoRelease != 0);
+  Store(running);
+  return out;
+}
+
+template <typename ModeT, typename AutoT>
+inline void LookAheadLimiter::Run(Running& r, const double* input, double* delayed, double* gains, int32_t count,
+                                  ModeT segmentMode, AutoT autoRelease) noexcept
+{
+  for (int32_t i = 0; i < count; ++i)
+  {
+    delayed[i] = Step(r, input[i], segmentMode, autoRelease);
+    gains[i] = r.smoothedGain;
+  }
+}
+
+inline void LookAheadLimiter::ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
+                                           int32_t segmentMode) noexcept
+{
+  assert(mRingSize > 0 && "Init before Process");
+  using Hard = std::integral_constant<int32_t, kHardSegments>;
+  using Soft = std::integral_constant<int32_t, kSoftSegments>;
+  using Auto = std::true_type;
+  using Fixed = std::false_type;
+  Running running = Load();
+  const bool autoRelease = running.autoRelease != 0;
+  if (segmentMode == kHardSegments)
+  {
+    if (autoRelease)
+      Run(running, input, delayed, gains, count, Hard{}, Auto{});
+    else
+      Run(running, input, delayed, gains, count, Hard{}, Fixed{});
+  }
+  else if (segmentMode == kSoftSegments)
+  {
+    if (autoRelease)
+      Run(running, input, delayed, gains, count, Soft{}, Auto{});
+    else
+      Run(running, input, delayed, gains, count, Soft{}, Fixed{});
+  }
+  else
+  {
+    Run(running, input, delayed, gains, count, segmentMode, autoRelease);
+  }
+  Store(running);
 }
 
 } // namespace velquin
