@@ -321,11 +321,8 @@ void IGraphicsX11::HandleExposeWhileModal(XEvent& event)
   }
 }
 
-IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& bounds)
+X11ModalContext IGraphicsX11::MakeModalContext()
 {
-  if (!mSurface)
-    return nullptr;
-  PresentExposed();
   X11ModalContext context;
   context.display = mDisplay;
   context.owner = mSurface->GetWindow();
@@ -333,6 +330,15 @@ IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
   context.fontFamily = GetFontStore().FamilyOrFallback(kDefaultFontFamily);
   context.scale = GetDrawScale();
   context.otherWindowEvent = [this](XEvent& event) { HandleExposeWhileModal(event); };
+  return context;
+}
+
+IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& bounds)
+{
+  if (!mSurface)
+    return nullptr;
+  PresentExposed();
+  X11ModalContext context = MakeModalContext();
   mInModalLoop = true;
   IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetDrawScale()));
   mInModalLoop = false;
@@ -347,13 +353,7 @@ void IGraphicsX11::PlatformShowMessageBox(const std::string& text, const std::st
   if (!mSurface)
     return;
   PresentExposed();
-  X11ModalContext context;
-  context.display = mDisplay;
-  context.owner = mSurface->GetWindow();
-  context.fonts = &GetFontStore();
-  context.fontFamily = GetFontStore().FamilyOrFallback(kDefaultFontFamily);
-  context.scale = GetDrawScale();
-  context.otherWindowEvent = [this](XEvent& event) { HandleExposeWhileModal(event); };
+  X11ModalContext context = MakeModalContext();
   mInModalLoop = true;
   RunX11MessageBox(context, text, caption);
   mInModalLoop = false;

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/IGraphics.h"
 
+#include "framework/graphics/X11Dialogs.h"
 #include "framework/graphics/X11Headers.h"
 
 #include <chrono>
@@ -53,6 +54,8 @@ private:
   void HandleButtonRelease(const XButtonEvent& event);
   void HandleMotion(XMotionEvent& event);
   void HandleExposeWhileModal(XEvent& event);
+  // What our modal menu and message-box loops need: our connection, window, fonts and scale.
+  X11ModalContext MakeModalContext();
   void AddExposed(const XExposeEvent& event);
   void PresentExposed();
   void TakeKeyboardFocusForTextEntry();
