@@ -69,15 +69,26 @@ int32 PLUGIN_API PluginFactory::countClasses()
   return 1;
 }
 
+namespace {
+
+// The fields that the three class-info forms share; the rest differ in size or encoding.
+template <typename Info>
+void FillCommonClassInfo(const ClassInfo& classInfo, Info& info)
+{
+  info = {};
+  classInfo.classId.toTUID(info.cid);
+  info.cardinality = PClassInfo::kManyInstances;
+  CopyToCharField(classInfo.category, info.category, PClassInfo::kCategorySize);
+}
+
+} // namespace
+
 tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info)
 {
   if (!info || index != 0)
     return kInvalidArgument;
   const ClassInfo& classInfo = mClassInfo;
-  *info = {};
-  classInfo.classId.toTUID(info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToCharField(classInfo.category, info->category, PClassInfo::kCategorySize);
+  FillCommonClassInfo(classInfo, *info);
   CopyToCharField(classInfo.name, info->name, PClassInfo::kNameSize);
   return kResultOk;
 }
@@ -87,10 +98,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info)
   if (!info || index != 0)
     return kInvalidArgument;
   const ClassInfo& classInfo = mClassInfo;
-  *info = {};
-  classInfo.classId.toTUID(info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToCharField(classInfo.category, info->category, PClassInfo::kCategorySize);
+  FillCommonClassInfo(classInfo, *info);
   CopyToCharField(classInfo.name, info->name, PClassInfo::kNameSize);
   info->classFlags = 0;
   CopyToCharField(classInfo.subCategories, info->subCategories, PClassInfo2::kSubCategoriesSize);
@@ -105,10 +113,7 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
   if (!info || index != 0)
     return kInvalidArgument;
   const ClassInfo& classInfo = mClassInfo;
-  *info = {};
-  classInfo.classId.toTUID(info->cid);
-  info->cardinality = PClassInfo::kManyInstances;
-  CopyToCharField(classInfo.category, info->category, PClassInfo::kCategorySize);
+  FillCommonClassInfo(classInfo, *info);
   CopyToString128(classInfo.name, info->name);
   info->classFlags = 0;
   CopyToCharField(classInfo.subCategories, info->subCategories, PClassInfoW::kSubCategoriesSize);
