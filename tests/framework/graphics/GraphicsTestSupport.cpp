@@ -27,6 +27,19 @@ IColor FrameColor(int k)
   return {255, (k * 37) % 256, 255 - (k * 53) % 256, (k * 91) % 256};
 }
 
+PixelImage Solid(int w, int h, const IColor& c)
+{
+  PixelImage image(w, h);
+  for (std::size_t i = 0; i < image.rgba.size(); i += 4)
+  {
+    image.rgba[i] = static_cast<std::uint8_t>(c.R);
+    image.rgba[i + 1] = static_cast<std::uint8_t>(c.G);
+    image.rgba[i + 2] = static_cast<std::uint8_t>(c.B);
+    image.rgba[i + 3] = static_cast<std::uint8_t>(c.A);
+  }
+  return image;
+}
+
 PixelImage MakeFilmstrip(int frameW, int frameH, int nFrames)
 {
   PixelImage image(frameW, frameH * nFrames);

@@ -21,6 +21,19 @@ std::vector<unsigned char> EncodePng(const PixelImage& image);
 // A stacked filmstrip whose frame k (from 0) is filled with FrameColor(k); pixel sizes.
 PixelImage MakeFilmstrip(int frameW, int frameH, int nFrames);
 IColor FrameColor(int frameIndex);
+// An image of one colour; pixel sizes.
+PixelImage Solid(int w, int h, const IColor& c);
+
+// A picture control as the editor uses for its background.
+class Picture : public IControl, public IBitmapBase
+{
+public:
+  Picture(float x, float y, const IBitmap& bitmap) : IControl(BitmapFrameRect(x, y, bitmap)), IBitmapBase(bitmap)
+  {
+    AttachIControl(this);
+  }
+  void Draw(IGraphics& g) override { DrawBitmap(g); }
+};
 
 // Resources for tests: PNGs registered by packed name, fonts from the system's DejaVu files.
 class TestResources

@@ -21,30 +21,6 @@ constexpr int kMode = 1;
 const IColor kBackground{255, 40, 40, 48};
 const IText kLabelStyle(14.f, COLOR_WHITE, kSansFamily, EAlign::Far, EVAlign::Middle);
 
-PixelImage Solid(int w, int h, const IColor& c)
-{
-  PixelImage image(w, h);
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4)
-  {
-    image.rgba[i] = static_cast<std::uint8_t>(c.R);
-    image.rgba[i + 1] = static_cast<std::uint8_t>(c.G);
-    image.rgba[i + 2] = static_cast<std::uint8_t>(c.B);
-    image.rgba[i + 3] = static_cast<std::uint8_t>(c.A);
-  }
-  return image;
-}
-
-// A picture control as the editor uses for its background.
-class Picture : public IControl, public IBitmapBase
-{
-public:
-  Picture(float x, float y, const IBitmap& bitmap) : IControl(BitmapFrameRect(x, y, bitmap)), IBitmapBase(bitmap)
-  {
-    AttachIControl(this);
-  }
-  void Draw(IGraphics& g) override { DrawBitmap(g); }
-};
-
 class TestEditor : public RecordingDelegate
 {
 public:

@@ -38,29 +38,6 @@ const IColor kProbeColor{255, 200, 60, 30};
 const IRECT kProbeRect(120.f, 60.f, 170.f, 95.f);
 const IRECT kKnobRect(20.f, 20.f, 50.f, 50.f); // 30 x 30 points
 
-PixelImage Solid(int w, int h, const IColor& c)
-{
-  PixelImage image(w, h);
-  for (std::size_t i = 0; i < image.rgba.size(); i += 4)
-  {
-    image.rgba[i] = static_cast<std::uint8_t>(c.R);
-    image.rgba[i + 1] = static_cast<std::uint8_t>(c.G);
-    image.rgba[i + 2] = static_cast<std::uint8_t>(c.B);
-    image.rgba[i + 3] = static_cast<std::uint8_t>(c.A);
-  }
-  return image;
-}
-
-class Picture : public IControl, public IBitmapBase
-{
-public:
-  Picture(float x, float y, const IBitmap& bitmap) : IControl(BitmapFrameRect(x, y, bitmap)), IBitmapBase(bitmap)
-  {
-    AttachIControl(this);
-  }
-  void Draw(IGraphics& g) override { DrawBitmap(g); }
-};
-
 // Opens its menu when pressed, as the editor's menu buttons do.
 class MenuButton : public ProbeControl
 {
