@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/dsp/Decibels.h"
+#include "core/dsp/LimiterPair.h"
 
 namespace velquin {
 namespace {
@@ -216,8 +217,8 @@ __attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** 
   for (int start = 0; start < count; start += kChunk)
   {
     const int n = std::min(kChunk, count - start);
-    limiterL.ProcessBlock(inL + start, delayedL, gainsL, n, segmentMode);
-    limiterR.ProcessBlock(inR + start, delayedR, gainsR, n, segmentMode);
+    LimiterPair::ProcessBlock(limiterL, limiterR, inL + start, inR + start, delayedL, delayedR, gainsL, gainsR, n,
+                              segmentMode);
 
     for (int j = 0; j < n; ++j)
     {
