@@ -115,4 +115,101 @@ private:
   __m128d mEnvelope, mAttack, mRelease, mState, mHoldCounter, mHoldLength, mGainReductionLanes;
 };
 
+// Two level followers that hold for no samples and have both left their rest state: the
+// limiter's detectors once signal has arrived. Their state machine then reduces to "rise with
+// the attack coefficient, else release", which this step computes with the same values as
+// FollowerPair and EnvelopeFollower, at a fraction of the instructions.
+class SteadyFollowerPair
+{
+public:
+  static bool Applies(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+  {
+    auto steady = [](const EnvelopeFollower::Running& f) {
+      return f.state != EnvelopeFollower::kIdle && f.holdLength == 0 && f.mode == EnvelopeFollower::kLevelMode;
+    };
+    return steady(left) && steady(right);
+  }
+  // Followers whose attack and release coefficients are equal in both lanes need no choice
+  // between them.
+  static bool HasEqualCoefficients(const EnvelopeFollower::Running& left,
+                                   const EnvelopeFollower::Running& right) noexcept
+  {
+    return left.attackCoefficient == left.releaseCoefficient && right.attackCoefficient == right.releaseCoefficient;
+  }
+
+  SteadyFollowerPair(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+    : mEnvelope(_mm_setr_pd(left.envelope, right.envelope))
+    , mAttack(_mm_setr_pd(left.attackCoefficient, right.attackCoefficient))
+    , mRelease(_mm_setr_pd(left.releaseCoefficient, right.releaseCoefficient))
+  {
+  }
+
+  __m128d Process(__m128d input) noexcept { return Process(input, mRelease); }
+
+  // As Process, with this step's release coefficients given.
+  __m128d Process(__m128d input, __m128d releaseCoefficient) noexcept
+  {
+    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
+    const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
+    const __m128d coefficient = FollowerPair::Select(rise, mAttack, releaseCoefficient);
+    return Move(level, coefficient, rise);
+  }
+
+  // Process for followers whose attack and release coefficients are equal (see
+  // HasEqualCoefficients; Retune keeps them so).
+  __m128d ProcessEqual(__m128d input) noexcept
+  {
+    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
+    return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope));
+  }
+
+  // The lanes in `mask` glide: both coefficients become `coefficient`.
+  void Retune(__m128d mask, __m128d coefficient) noexcept
+  {
+    mAttack = FollowerPair::Select(mask, coefficient, mAttack);
+    mRelease = FollowerPair::Select(mask, coefficient, mRelease);
+  }
+
+  // Writes envelope, coefficients and, after at least one step, state and hold counter back.
+  void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right, bool stepped) const noexcept
+  {
+    left.envelope = FollowerPair::Lane0(mEnvelope);
+    right.envelope = FollowerPair::Lane1(mEnvelope);
+    left.attackCoefficient = FollowerPair::Lane0(mAttack);
+    right.attackCoefficient = FollowerPair::Lane1(mAttack);
+    left.releaseCoefficient = FollowerPair::Lane0(mRelease);
+    right.releaseCoefficient = FollowerPair::Lane1(mRelease);
+    if (!stepped)
+      return;
+    // A rise holds (for no samples); any other step of a follower at work releases.
+    const int lastRise = _mm_movemask_pd(mLastRise);
+    const int rose = _mm_movemask_pd(mRose);
+    left.state = (lastRise & 1) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
+    right.state = (lastRise & 2) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
+    if (rose & 1)
+      left.holdCounter = 0;
+    if (rose & 2)
+      right.holdCounter = 0;
+  }
+
+private:
+  __m128d Move(__m128d level, __m128d coefficient, __m128d rise) noexcept
+  {
+    __m128d next = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(mEnvelope, level), coefficient), level);
+    // Values under the snap are rare (a follower coming to rest): testing for them with a
+    // branch keeps the comparison off the chain from one step to the next.
+    const __m128d tiny = _mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero));
+    if (_mm_movemask_pd(tiny) != 0)
+      next = _mm_andnot_pd(tiny, next);
+    mEnvelope = next;
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rise);
+    return next;
+  }
+
+  __m128d mEnvelope, mAttack, mRelease;
+  __m128d mLastRise = _mm_setzero_pd();
+  __m128d mRose = _mm_setzero_pd();
+};
+
 } // namespace velquin

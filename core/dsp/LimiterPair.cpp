@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <type_traits>
+
 #include "core/dsp/FollowerPair.h"
 
 namespace velquin {
@@ -29,7 +31,25 @@ int32_t LimiterPair::SegmentStart(const LookAheadLimiter::Running& r) noexcept
 
 // One limiter per lane. The ring cursor is shared: both rings have one length and move
 // together.
-template <int32_t kMode, bool kAuto>
+namespace {
+
+// The step calls that differ between the general and the steady follower pair.
+__m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
+__m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
+void Unpack(const FollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool) noexcept
+{
+  pair.Unpack(left, right);
+}
+void Unpack(const SteadyFollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool stepped) noexcept
+{
+  pair.Unpack(left, right, stepped);
+}
+
+} // namespace
+
+template <int32_t kMode, bool kAuto, bool kSteady>
 void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft, const double* inputRight, double* delayedLeft,
                       double* delayedRight, double* gainsLeft, double* gainsRight, int32_t count) noexcept
 {
@@ -48,9 +68,10 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   __m128d smoothed = Pair(l.smoothedGain, r.smoothedGain);
   __m128d glided = zero;
   __m128d magnitude = zero;
-  FollowerPair detector(l.levelDetector, r.levelDetector);
-  FollowerPair autoReleaseDetector(l.autoReleaseDetector, r.autoReleaseDetector);
-  FollowerPair smoother(l.gainSmoother, r.gainSmoother);
+  using Followers = std::conditional_t<kSteady, SteadyFollowerPair, FollowerPair>;
+  Followers detector(l.levelDetector, r.levelDetector);
+  Followers autoReleaseDetector(l.autoReleaseDetector, r.autoReleaseDetector);
+  Followers smoother(l.gainSmoother, r.gainSmoother);
 
   double* const ringLeft = l.ring;
   double* const ringRight = r.ring;
@@ -128,7 +149,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
                                  r.glideCoefficients[static_cast<int32_t>(outRight[2])]);
       smoother.Retune(starts, glide);
       glided = _mm_or_pd(glided, starts);
-      smoothed = smoother.Process(heldGain);
+      smoothed = Glide(smoother, heldGain);
     }
     else
     {
@@ -162,9 +183,11 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     l.autoReleaseFollowed = true;
     r.autoReleaseFollowed = true;
   }
-  detector.Unpack(l.levelDetector, r.levelDetector);
-  autoReleaseDetector.Unpack(l.autoReleaseDetector, r.autoReleaseDetector);
-  smoother.Unpack(l.gainSmoother, r.gainSmoother);
+  Unpack(detector, l.levelDetector, r.levelDetector, count > 0);
+  if constexpr (kAuto)
+    Unpack(autoReleaseDetector, l.autoReleaseDetector, r.autoReleaseDetector, count > 0);
+  if constexpr (kMode == LookAheadLimiter::kHardSegments)
+    Unpack(smoother, l.gainSmoother, r.gainSmoother, count > 0);
 }
 
 void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,
@@ -183,24 +206,22 @@ void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, 
     return;
   }
   const bool autoRelease = l.autoRelease != 0;
-  if (segmentMode == LookAheadLimiter::kHardSegments)
-  {
-    if (autoRelease)
-      Run<LookAheadLimiter::kHardSegments, true>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft,
-                                                 gainsRight, count);
-    else
-      Run<LookAheadLimiter::kHardSegments, false>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft,
-                                                  gainsRight, count);
-  }
-  else
-  {
-    if (autoRelease)
-      Run<LookAheadLimiter::kSoftSegments, true>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft,
-                                                 gainsRight, count);
-    else
-      Run<LookAheadLimiter::kSoftSegments, false>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft,
-                                                  gainsRight, count);
-  }
+  const bool hard = segmentMode == LookAheadLimiter::kHardSegments;
+  // Once signal has arrived, every follower the run uses is steady.
+  const bool steady = SteadyFollowerPair::Applies(l.levelDetector, r.levelDetector) &&
+                      (!autoRelease || SteadyFollowerPair::Applies(l.autoReleaseDetector, r.autoReleaseDetector)) &&
+                      (!hard || (SteadyFollowerPair::Applies(l.gainSmoother, r.gainSmoother) &&
+                                 SteadyFollowerPair::HasEqualCoefficients(l.gainSmoother, r.gainSmoother)));
+  using RunFunction = void (*)(LookAheadLimiter::Running&, LookAheadLimiter::Running&, const double*, const double*,
+                               double*, double*, double*, double*, int32_t) noexcept;
+  constexpr int32_t kHard = LookAheadLimiter::kHardSegments;
+  constexpr int32_t kSoft = LookAheadLimiter::kSoftSegments;
+  // [hard][auto][steady]
+  static constexpr RunFunction kRuns[2][2][2] = {
+    {{&Run<kSoft, false, false>, &Run<kSoft, false, true>}, {&Run<kSoft, true, false>, &Run<kSoft, true, true>}},
+    {{&Run<kHard, false, false>, &Run<kHard, false, true>}, {&Run<kHard, true, false>, &Run<kHard, true, true>}}};
+  kRuns[hard][autoRelease][steady](l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft, gainsRight,
+                                   count);
   left.Store(l);
   right.Store(r);
 }

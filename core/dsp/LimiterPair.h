@@ -23,7 +23,7 @@ public:
 
 private:
   static int32_t SegmentStart(const LookAheadLimiter::Running& r) noexcept;
-  template <int32_t kMode, bool kAuto>
+  template <int32_t kMode, bool kAuto, bool kSteady>
   static void Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft,
                   const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
                   double* gainsRight, int32_t count) noexcept;
