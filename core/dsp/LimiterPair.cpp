@@ -2,6 +2,7 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
 #include <type_traits>
 
 #include "core/dsp/FollowerPair.h"
@@ -14,6 +15,14 @@ __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(left, righ
 double Lane0(__m128d v) noexcept { return FollowerPair::Lane0(v); }
 double Lane1(__m128d v) noexcept { return FollowerPair::Lane1(v); }
 __m128d Select(__m128d mask, __m128d a, __m128d b) noexcept { return FollowerPair::Select(mask, a, b); }
+
+// condition ? a : b, with masks: segment ends follow the signal, and a branch on them would
+// mispredict.
+double* Choose(int condition, double* a, double* b) noexcept
+{
+  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(condition != 0);
+  return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
+}
 
 } // namespace
 
@@ -98,10 +107,10 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     const __m128d gain = Select(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
     const int writeBits = _mm_movemask_pd(writes);
     const int sameBits = _mm_movemask_pd(same);
-    double* const endLeft = (writeBits & 1) ? ringLeft + startLeft : discard;
+    double* const endLeft = Choose(writeBits & 1, ringLeft + startLeft, discard);
     endLeft[1] = Lane0(gain);
     endLeft[2] = Lane0(segmentLength);
-    double* const endRight = (writeBits & 2) ? ringRight + startRight : discard;
+    double* const endRight = Choose(writeBits & 2, ringRight + startRight, discard);
     endRight[1] = Lane1(gain);
     endRight[2] = Lane1(segmentLength);
     startLeft = (sameBits & 1) ? startLeft : position;
