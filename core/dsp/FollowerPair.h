@@ -122,10 +122,11 @@ private:
 class SteadyFollowerPair
 {
 public:
-  static bool Applies(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+  static bool Applies(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right,
+                      int32_t mode = EnvelopeFollower::kLevelMode) noexcept
   {
-    auto steady = [](const EnvelopeFollower::Running& f) {
-      return f.state != EnvelopeFollower::kIdle && f.holdLength == 0 && f.mode == EnvelopeFollower::kLevelMode;
+    auto steady = [mode](const EnvelopeFollower::Running& f) {
+      return f.state != EnvelopeFollower::kIdle && f.holdLength == 0 && f.mode == mode;
     };
     return steady(left) && steady(right);
   }
@@ -153,6 +154,16 @@ public:
     const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
     const __m128d coefficient = FollowerPair::Select(rise, mAttack, releaseCoefficient);
     return Move(level, coefficient, rise);
+  }
+
+  // Process for gain-reduction followers: the input is a gain, the result the smoothed gain.
+  __m128d ProcessGainReduction(__m128d gain) noexcept
+  {
+    const __m128d one = _mm_set1_pd(1.0);
+    // A gain above 1 is no reduction.
+    const __m128d level = _mm_sub_pd(one, _mm_min_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), gain), one));
+    const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
+    return _mm_sub_pd(one, Move(level, FollowerPair::Select(rise, mAttack, mRelease), rise));
   }
 
   // Process for followers whose attack and release coefficients are equal (see
