@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "core/dsp/Decibels.h"
+#include "core/dsp/LimiterPair.h"
+#include "core/dsp/StereoMeters.h"
 
 namespace velquin {
 namespace {
@@ -18,7 +20,116 @@ double DbToAmp(double db) noexcept
   return db <= kSilenceDb ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
+// Steps the needle and peak-hold followers of one stereo meter over a block; step(meters, i)
+// feeds frame i.
+template <typename StepFn>
+void MeterBlock(EnvelopeFollower& levelLeft, EnvelopeFollower& levelRight, EnvelopeFollower& peakLeft,
+                EnvelopeFollower& peakRight, int nFrames, StepFn&& step) noexcept
+{
+  auto run = [&](auto meters) {
+    for (int i = 0; i < nFrames; ++i)
+      step(meters, i);
+    meters.Store(nFrames > 0);
+  };
+  if (StereoMeters<true>::CanRunSteady(levelLeft, levelRight))
+    run(StereoMeters<true>(levelLeft, levelRight, peakLeft, peakRight));
+  else
+    run(StereoMeters<false>(levelLeft, levelRight, peakLeft, peakRight));
+}
+
 } // namespace
+
+// What the chain reads once per block.
+struct Velquin::ChainSettings
+{
+  double volume;
+  bool volumeMode;
+  int segmentMode;
+  double link;
+  bool saturate;
+};
+
+struct Velquin::ChainUnits
+{
+  std::array<LookAheadLimiter, 2>& limiters;
+  std::array<CeilingClipper, 2>& clippers;
+  std::array<SineSaturator, 2>& saturators;
+  EnvelopeFollower& levelLeft;
+  EnvelopeFollower& levelRight;
+  EnvelopeFollower& peakLeft;
+  EnvelopeFollower& peakRight;
+};
+
+// Limiters, channel link, saturation, clippers, gain-reduction meters and volume, both
+// channels together in the lanes of SSE2 registers. The limiters run a chunk at a time; the
+// chunk's input is read in full before its output is written, so in-place buffers are safe.
+template <bool kSteadyMeters>
+void Velquin::RunChain(ChainUnits& units, const ChainSettings& settings, const double* inL, const double* inR,
+                       double* outL, double* outR, int count) noexcept
+{
+  CeilingClipper::Running clipL = units.clippers[0].Load();
+  CeilingClipper::Running clipR = units.clippers[1].Load();
+  const SineSaturator& saturatorL = units.saturators[0];
+  const SineSaturator& saturatorR = units.saturators[1];
+  StereoMeters<kSteadyMeters> meters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight);
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d keep = _mm_set1_pd(1.0 - settings.link);
+  const __m128d link = _mm_set1_pd(settings.link);
+  const __m128d volume = _mm_set1_pd(settings.volume);
+  const __m128d drive = _mm_setr_pd(clipL.driveGain, clipR.driveGain);
+  const __m128d kneeStart = _mm_setr_pd(clipL.kneeStart, clipR.kneeStart);
+  __m128d ratio = _mm_setr_pd(clipL.gainRatio, clipR.gainRatio);
+
+  constexpr int kChunk = 64;
+  double delayedL[kChunk], delayedR[kChunk], gainsL[kChunk], gainsR[kChunk];
+  for (int start = 0; start < count; start += kChunk)
+  {
+    const int n = std::min(kChunk, count - start);
+    LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, delayedL, delayedR,
+                              gainsL, gainsR, n, settings.segmentMode);
+
+    for (int j = 0; j < n; ++j)
+    {
+      const __m128d gains = _mm_setr_pd(gainsL[j], gainsR[j]);
+      const __m128d linked = _mm_set1_pd(std::min(gainsL[j], gainsR[j]));
+      __m128d y = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(keep, gains), _mm_mul_pd(link, linked)),
+                             _mm_setr_pd(delayedL[j], delayedR[j]));
+      if (settings.saturate)
+        y = _mm_setr_pd(saturatorL.Process(FollowerPair::Lane0(y)), saturatorR.Process(FollowerPair::Lane1(y)));
+
+      // Most samples stay below the clippers' knee and pass unchanged with a ratio of 1.
+      __m128d driven = _mm_mul_pd(y, drive);
+      const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), driven);
+      const int bends = _mm_movemask_pd(_mm_cmpnlt_pd(magnitude, kneeStart));
+      ratio = one;
+      if (bends != 0)
+      {
+        double left = FollowerPair::Lane0(driven), right = FollowerPair::Lane1(driven);
+        clipL.gainRatio = clipR.gainRatio = 1.0;
+        if (bends & 1)
+          left = clipL.Bend(left, FollowerPair::Lane0(magnitude));
+        if (bends & 2)
+          right = clipR.Bend(right, FollowerPair::Lane1(magnitude));
+        driven = _mm_setr_pd(left, right);
+        ratio = _mm_setr_pd(clipL.gainRatio, clipR.gainRatio);
+      }
+
+      // The meters show each channel's own reduction, not the linked one.
+      meters.ProcessGainReduction(_mm_mul_pd(gains, ratio));
+
+      if (settings.volumeMode)
+        driven = _mm_mul_pd(driven, volume);
+      _mm_store_sd(&outL[start + j], driven);
+      _mm_storeh_pd(&outR[start + j], driven);
+    }
+  }
+
+  clipL.gainRatio = FollowerPair::Lane0(ratio);
+  clipR.gainRatio = FollowerPair::Lane1(ratio);
+  units.clippers[0].Store(clipL);
+  units.clippers[1].Store(clipR);
+  meters.Store(count > 0);
+}
 
 void Velquin::InitDsp()
 {
@@ -83,24 +194,11 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     const double meterGain = DbToAmp(mGain.load()) * DbToAmp(mDrive.load());
     const double* in0 = inputs[0];
     const double* in1 = inputs[1];
-    // Followers in locals for the block; displays only ever want a recent value.
-    EnvelopeFollower::Running levelL = mLevelMeters[kLevelInputLeft].Load();
-    EnvelopeFollower::Running levelR = mLevelMeters[kLevelInputRight].Load();
-    EnvelopeFollower::Running peakL = mPeakHoldMeters[kPeakInputLeft].Load();
-    EnvelopeFollower::Running peakR = mPeakHoldMeters[kPeakInputRight].Load();
-    for (int i = 0; i < nFrames; ++i)
-    {
-      const double left = meterGain * in0[i];
-      const double right = meterGain * in1[i];
-      levelL.Process(left);
-      levelR.Process(right);
-      peakL.Process(left);
-      peakR.Process(right);
-    }
-    mLevelMeters[kLevelInputLeft].Store(levelL);
-    mLevelMeters[kLevelInputRight].Store(levelR);
-    mPeakHoldMeters[kPeakInputLeft].Store(peakL);
-    mPeakHoldMeters[kPeakInputRight].Store(peakR);
+    const __m128d gain = _mm_set1_pd(meterGain);
+    MeterBlock(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
+               mPeakHoldMeters[kPeakInputRight], nFrames, [&](auto& meters, int i) {
+                 meters.Process(_mm_mul_pd(gain, _mm_setr_pd(in0[i], in1[i])));
+               });
   }
 
   if (mOversampler.Factor() == 1)
@@ -148,25 +246,16 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   {
     const double upper0 = mClippers[0].UpperClamp(), lower0 = mClippers[0].LowerClamp();
     const double upper1 = mClippers[1].UpperClamp(), lower1 = mClippers[1].LowerClamp();
-    EnvelopeFollower::Running levelL = mLevelMeters[kLevelOutputLeft].Load();
-    EnvelopeFollower::Running levelR = mLevelMeters[kLevelOutputRight].Load();
-    EnvelopeFollower::Running peakL = mPeakHoldMeters[kPeakOutputLeft].Load();
-    EnvelopeFollower::Running peakR = mPeakHoldMeters[kPeakOutputRight].Load();
-    for (int i = 0; i < nFrames; ++i)
-    {
-      const double left = std::max(lower0, std::min(upper0, out0[i]));
-      const double right = std::max(lower1, std::min(upper1, out1[i]));
-      out0[i] = left;
-      out1[i] = right;
-      levelL.Process(left);
-      levelR.Process(right);
-      peakL.Process(left);
-      peakR.Process(right);
-    }
-    mLevelMeters[kLevelOutputLeft].Store(levelL);
-    mLevelMeters[kLevelOutputRight].Store(levelR);
-    mPeakHoldMeters[kPeakOutputLeft].Store(peakL);
-    mPeakHoldMeters[kPeakOutputRight].Store(peakR);
+    const __m128d upper = _mm_setr_pd(upper0, upper1), lower = _mm_setr_pd(lower0, lower1);
+    MeterBlock(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
+               mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto& meters, int i) {
+                 // max(lower, min(upper, x)), with the operands in the order std::max and
+                 // std::min compare them.
+                 const __m128d frame = _mm_max_pd(_mm_min_pd(_mm_setr_pd(out0[i], out1[i]), upper), lower);
+                 _mm_store_sd(&out0[i], frame);
+                 _mm_storeh_pd(&out1[i], frame);
+                 meters.Process(frame);
+               });
   }
 
   // At most one tick per block; the remainder carries over.
@@ -178,88 +267,34 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
-// Flattened: the limiters, clippers and followers inline into their loops, so the two
-// channels' independent work interleaves instead of running call by call.
-__attribute__((flatten)) void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs,
-                                                      int nOutputs) noexcept
+void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept
 {
   // Both chains run on channel 0 unless the block is stereo in and out; the right chain then
   // writes last, so its result is what channel 0 keeps.
   const bool stereo = nInputs == 2 && nOutputs == 2;
+  ChainSettings settings;
+  settings.volume = DbToAmp(mCeiling.load());
+  settings.volumeMode = mCeilingMode.load() == 1;
+  settings.segmentMode =
+    mLimitMode.load() != 0 ? LookAheadLimiter::kSoftSegments : LookAheadLimiter::kHardSegments;
+  settings.link = mChannelLink.load() / 100.0;
+  settings.saturate = mSatMode.load() != 0 && mGain.load() > 0.0 && mSaturators[0].Normaliser() != 0.0 &&
+                      mSaturators[1].Normaliser() != 0.0;
+  ChainUnits units{mLimiters,
+                   mClippers,
+                   mSaturators,
+                   mLevelMeters[kLevelGainReductionLeft],
+                   mLevelMeters[kLevelGainReductionRight],
+                   mPeakHoldMeters[kPeakGainReductionLeft],
+                   mPeakHoldMeters[kPeakGainReductionRight]};
   const double* inL = inputs[0];
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
-
-  const double volume = DbToAmp(mCeiling.load());
-  const bool volumeMode = mCeilingMode.load() == 1;
-  const int segmentMode = mLimitMode.load() != 0 ? LookAheadLimiter::kSoftSegments : LookAheadLimiter::kHardSegments;
-  const double link = mChannelLink.load() / 100.0;
-  const bool saturate = mSatMode.load() != 0 && mGain.load() > 0.0 && mSaturators[0].Normaliser() != 0.0 &&
-                        mSaturators[1].Normaliser() != 0.0;
-
-  LookAheadLimiter& limiterL = mLimiters[0];
-  LookAheadLimiter& limiterR = mLimiters[1];
-  CeilingClipper& clipperL = mClippers[0];
-  CeilingClipper& clipperR = mClippers[1];
-
-  EnvelopeFollower::Running levelReductionL = mLevelMeters[kLevelGainReductionLeft].Load();
-  EnvelopeFollower::Running levelReductionR = mLevelMeters[kLevelGainReductionRight].Load();
-  EnvelopeFollower::Running peakReductionL = mPeakHoldMeters[kPeakGainReductionLeft].Load();
-  EnvelopeFollower::Running peakReductionR = mPeakHoldMeters[kPeakGainReductionRight].Load();
-
-  // The limiters run a chunk at a time, each on its own state in registers; linking, clipping
-  // and metering then walk the chunk. The chunk's input is read in full before its output is
-  // written, so in-place buffers are safe.
-  constexpr int kChunk = 64;
-  double delayedL[kChunk], delayedR[kChunk], gainsL[kChunk], gainsR[kChunk];
-  for (int start = 0; start < count; start += kChunk)
-  {
-    const int n = std::min(kChunk, count - start);
-    limiterL.ProcessBlock(inL + start, delayedL, gainsL, n, segmentMode);
-    limiterR.ProcessBlock(inR + start, delayedR, gainsR, n, segmentMode);
-
-    for (int j = 0; j < n; ++j)
-    {
-      const double dL = delayedL[j];
-      const double dR = delayedR[j];
-      const double gL = gainsL[j];
-      const double gR = gainsR[j];
-      const double linked = std::min(gL, gR);
-      double yL = ((1.0 - link) * gL + link * linked) * dL;
-      double yR = ((1.0 - link) * gR + link * linked) * dR;
-
-      if (saturate)
-      {
-        yL = mSaturators[0].Process(yL);
-        yR = mSaturators[1].Process(yR);
-      }
-
-      double wL = clipperL.Process(yL);
-      double wR = clipperR.Process(yR);
-
-      // The meters show each channel's own reduction, not the linked one.
-      const double reductionL = gL * clipperL.GainRatio();
-      const double reductionR = gR * clipperR.GainRatio();
-      levelReductionL.Process(reductionL);
-      levelReductionR.Process(reductionR);
-      peakReductionL.Process(reductionL);
-      peakReductionR.Process(reductionR);
-
-      if (volumeMode)
-      {
-        wL *= volume;
-        wR *= volume;
-      }
-      outL[start + j] = wL;
-      outR[start + j] = wR;
-    }
-  }
-
-  mLevelMeters[kLevelGainReductionLeft].Store(levelReductionL);
-  mLevelMeters[kLevelGainReductionRight].Store(levelReductionR);
-  mPeakHoldMeters[kPeakGainReductionLeft].Store(peakReductionL);
-  mPeakHoldMeters[kPeakGainReductionRight].Store(peakReductionR);
+  if (StereoMeters<true>::CanRunSteady(units.levelLeft, units.levelRight))
+    RunChain<true>(units, settings, inL, inR, outL, outR, count);
+  else
+    RunChain<false>(units, settings, inL, inR, outL, outR, count);
 }
 
 double Velquin::GetGainReductionDb()

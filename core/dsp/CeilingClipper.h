@@ -28,25 +28,53 @@ public:
   // plug-in passes minus the drive), so the driven signal bends before it reaches the ceiling.
   void SetParams(double driveDb, double ceilingDb, double kneeReferenceDb) noexcept;
 
-  double Process(double x) noexcept
+  // The settings of a run of samples and the last gain ratio, as plain values for hot loops:
+  // Load() once, Process per sample, Store() once (it writes back only the gain ratio).
+  struct Running
   {
-    const double y = x * mDriveGain.load();
-    const double magnitude = std::fabs(y);
-    const double kneeStart = mKneeStart.load();
-    // Below the knee the sample passes unchanged, so its ratio is exactly 1: no division.
-    double output = y;
-    double gainRatio = 1.0;
-    if (!(magnitude < kneeStart))
+    double driveGain;
+    double kneeStart;
+    double kneeHeight;
+    double inverseKneeHeight;
+    double gainRatio;
+
+    double Process(double x) noexcept
     {
-      const double kneeHeight = mKneeHeight.load();
+      const double y = x * driveGain;
+      const double magnitude = std::fabs(y);
+      // Below the knee the sample passes unchanged, so its ratio is exactly 1: no division.
+      if (magnitude < kneeStart)
+      {
+        gainRatio = 1.0;
+        return y;
+      }
+      return Bend(y, magnitude);
+    }
+
+    // The part of Process for a driven sample `y` (magnitude |y|) at or above the knee.
+    double Bend(double y, double magnitude) noexcept
+    {
       // tanh(u) for u >= 0 as 1 - 2 / (e^2u + 1): one exponential, half the cost of tanh,
       // the same to rounding, and exactly 1 once e^2u overflows.
-      const double u = (magnitude - kneeStart) * mInverseKneeHeight.load();
+      const double u = (magnitude - kneeStart) * inverseKneeHeight;
       const double bent = kneeStart + kneeHeight * (1.0 - 2.0 / (std::exp(2.0 * u) + 1.0));
-      output = y < 0.0 ? -bent : bent;
+      const double output = y < 0.0 ? -bent : bent;
       gainRatio = magnitude > 0.0 ? output / y : 1.0;
+      return output;
     }
-    mGainRatio = gainRatio;
+  };
+
+  Running Load() const noexcept
+  {
+    return Running{mDriveGain.load(), mKneeStart.load(), mKneeHeight.load(), mInverseKneeHeight.load(), mGainRatio};
+  }
+  void Store(const Running& running) noexcept { mGainRatio = running.gainRatio; }
+
+  double Process(double x) noexcept
+  {
+    Running running = Load();
+    const double output = running.Process(x);
+    Store(running);
     return output;
   }
 

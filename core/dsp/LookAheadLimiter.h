@@ -76,6 +76,8 @@ public:
   static constexpr double kAutoReleaseKneeDb = 7.0;
 
 private:
+  friend class LimiterPair;
+
   // Everything a sample step reads or changes, as plain values that a loop keeps in
   // registers: settings read once per run, the segment state, the ring cursor and the three
   // followers. Load() fills it, Store() writes back what the run changed.

@@ -1,0 +1,226 @@
+#pragma once
+
+#include <emmintrin.h>
+
+#include "core/dsp/EnvelopeFollower.h"
+
+namespace velquin {
+
+// Two envelope followers stepped together, one per lane of an SSE2 register: the left and
+// right meters of a stereo signal. Every step makes exactly the choices and computes exactly
+// the values of EnvelopeFollower::Running::Process for each lane, but selects with masks
+// instead of branching, so a signal that keeps flipping between rising and falling costs no
+// mispredicted branches. Load() reads two followers, Store() writes back what the run changed.
+class FollowerPair
+{
+public:
+  FollowerPair(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+    : mLeft(left)
+    , mRight(right)
+  {
+    mEnvelope = _mm_setr_pd(left.envelope, right.envelope);
+    mAttack = _mm_setr_pd(left.attackCoefficient, right.attackCoefficient);
+    mRelease = _mm_setr_pd(left.releaseCoefficient, right.releaseCoefficient);
+    // States, counters and hold lengths are small integers, exact as doubles.
+    mState = _mm_setr_pd(left.state, right.state);
+    mHoldCounter = _mm_setr_pd(left.holdCounter, right.holdCounter);
+    mHoldLength = _mm_setr_pd(left.holdLength, right.holdLength);
+    const __m128d gainReductionMode = _mm_set1_pd(EnvelopeFollower::kGainReductionMode);
+    mGainReductionLanes = _mm_cmpeq_pd(_mm_setr_pd(left.mode, right.mode), gainReductionMode);
+  }
+
+  static FollowerPair Load(const EnvelopeFollower& left, const EnvelopeFollower& right) noexcept
+  {
+    return FollowerPair(left.Load(), right.Load());
+  }
+
+  void Store(EnvelopeFollower& left, EnvelopeFollower& right) const noexcept
+  {
+    EnvelopeFollower::Running l = mLeft, r = mRight;
+    Unpack(l, r);
+    left.Store(l);
+    right.Store(r);
+  }
+
+  // Writes the running values (envelope, state, hold counter, coefficients and hold length)
+  // back into two records.
+  void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right) const noexcept
+  {
+    left.envelope = Lane0(mEnvelope);
+    right.envelope = Lane1(mEnvelope);
+    left.state = static_cast<int32_t>(Lane0(mState));
+    right.state = static_cast<int32_t>(Lane1(mState));
+    left.holdCounter = static_cast<int32_t>(Lane0(mHoldCounter));
+    right.holdCounter = static_cast<int32_t>(Lane1(mHoldCounter));
+    left.holdLength = static_cast<int32_t>(Lane0(mHoldLength));
+    right.holdLength = static_cast<int32_t>(Lane1(mHoldLength));
+    left.attackCoefficient = Lane0(mAttack);
+    right.attackCoefficient = Lane1(mAttack);
+    left.releaseCoefficient = Lane0(mRelease);
+    right.releaseCoefficient = Lane1(mRelease);
+  }
+
+  // The lanes in `mask` glide: both coefficients become `coefficient`, without hold.
+  void Retune(__m128d mask, __m128d coefficient) noexcept
+  {
+    mAttack = Select(mask, coefficient, mAttack);
+    mRelease = Select(mask, coefficient, mRelease);
+    mHoldLength = _mm_andnot_pd(mask, mHoldLength);
+  }
+
+  // One step of both followers; returns both values (lane 0 left, lane 1 right).
+  __m128d Process(__m128d input) noexcept { return Process(input, mRelease); }
+
+  // As Process, with this step's release coefficients given (an automatic release works them
+  // out from the level); the stored ones stay.
+  __m128d Process(__m128d input, __m128d releaseCoefficient) noexcept
+  {
+    const __m128d one = _mm_set1_pd(1.0);
+    __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
+    // Gain-reduction lanes: a gain above 1 is no reduction.
+    level = Select(mGainReductionLanes, _mm_sub_pd(one, _mm_min_pd(level, one)), level);
+
+    const __m128d value = mEnvelope;
+    const __m128d rise = _mm_cmpgt_pd(level, value);
+    const __m128d attackHold = _mm_cmpeq_pd(mState, _mm_set1_pd(EnvelopeFollower::kAttackHold));
+    const __m128d releasing = _mm_cmpeq_pd(mState, _mm_set1_pd(EnvelopeFollower::kReleasing));
+    const __m128d holdOver = _mm_cmpge_pd(mHoldCounter, mHoldLength);
+    // Without a rise: a held follower whose hold is over starts releasing, one still holding
+    // counts, a releasing one releases, an idle one rests.
+    const __m128d release = _mm_andnot_pd(rise, _mm_or_pd(releasing, _mm_and_pd(attackHold, holdOver)));
+    const __m128d holdTick = _mm_andnot_pd(rise, _mm_andnot_pd(holdOver, attackHold));
+
+    const __m128d coefficient = Select(rise, mAttack, releaseCoefficient);
+    const __m128d moved = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(value, level), coefficient), level);
+    __m128d next = Select(_mm_or_pd(rise, release), moved, value);
+    next = _mm_andnot_pd(_mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero)), next);
+
+    mHoldCounter = _mm_andnot_pd(rise, _mm_add_pd(mHoldCounter, _mm_and_pd(holdTick, one)));
+    mState = Select(rise, _mm_set1_pd(EnvelopeFollower::kAttackHold),
+                    Select(release, _mm_set1_pd(EnvelopeFollower::kReleasing), mState));
+    mEnvelope = next;
+    return Select(mGainReductionLanes, _mm_sub_pd(one, next), next);
+  }
+
+  // Per lane: mask ? a : b (mask lanes all ones or all zeros).
+  static __m128d Select(__m128d mask, __m128d a, __m128d b) noexcept
+  {
+    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
+  }
+  static double Lane0(__m128d v) noexcept { return _mm_cvtsd_f64(v); }
+  static double Lane1(__m128d v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
+
+private:
+  EnvelopeFollower::Running mLeft, mRight; // settings as loaded
+  __m128d mEnvelope, mAttack, mRelease, mState, mHoldCounter, mHoldLength, mGainReductionLanes;
+};
+
+// Two level followers that hold for no samples and have both left their rest state: the
+// limiter's detectors once signal has arrived. Their state machine then reduces to "rise with
+// the attack coefficient, else release", which this step computes with the same values as
+// FollowerPair and EnvelopeFollower, at a fraction of the instructions.
+class SteadyFollowerPair
+{
+public:
+  static bool Applies(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right,
+                      int32_t mode = EnvelopeFollower::kLevelMode) noexcept
+  {
+    auto steady = [mode](const EnvelopeFollower::Running& f) {
+      return f.state != EnvelopeFollower::kIdle && f.holdLength == 0 && f.mode == mode;
+    };
+    return steady(left) && steady(right);
+  }
+  // Followers whose attack and release coefficients are equal in both lanes need no choice
+  // between them.
+  static bool HasEqualCoefficients(const EnvelopeFollower::Running& left,
+                                   const EnvelopeFollower::Running& right) noexcept
+  {
+    return left.attackCoefficient == left.releaseCoefficient && right.attackCoefficient == right.releaseCoefficient;
+  }
+
+  SteadyFollowerPair(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+    : mEnvelope(_mm_setr_pd(left.envelope, right.envelope))
+    , mAttack(_mm_setr_pd(left.attackCoefficient, right.attackCoefficient))
+    , mRelease(_mm_setr_pd(left.releaseCoefficient, right.releaseCoefficient))
+  {
+  }
+
+  __m128d Process(__m128d input) noexcept { return Process(input, mRelease); }
+
+  // As Process, with this step's release coefficients given.
+  __m128d Process(__m128d input, __m128d releaseCoefficient) noexcept
+  {
+    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
+    const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
+    const __m128d coefficient = FollowerPair::Select(rise, mAttack, releaseCoefficient);
+    return Move(level, coefficient, rise);
+  }
+
+  // Process for gain-reduction followers: the input is a gain, the result the smoothed gain.
+  __m128d ProcessGainReduction(__m128d gain) noexcept
+  {
+    const __m128d one = _mm_set1_pd(1.0);
+    // A gain above 1 is no reduction.
+    const __m128d level = _mm_sub_pd(one, _mm_min_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), gain), one));
+    const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
+    return _mm_sub_pd(one, Move(level, FollowerPair::Select(rise, mAttack, mRelease), rise));
+  }
+
+  // Process for followers whose attack and release coefficients are equal (see
+  // HasEqualCoefficients; Retune keeps them so).
+  __m128d ProcessEqual(__m128d input) noexcept
+  {
+    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
+    return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope));
+  }
+
+  // The lanes in `mask` glide: both coefficients become `coefficient`.
+  void Retune(__m128d mask, __m128d coefficient) noexcept
+  {
+    mAttack = FollowerPair::Select(mask, coefficient, mAttack);
+    mRelease = FollowerPair::Select(mask, coefficient, mRelease);
+  }
+
+  // Writes envelope, coefficients and, after at least one step, state and hold counter back.
+  void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right, bool stepped) const noexcept
+  {
+    left.envelope = FollowerPair::Lane0(mEnvelope);
+    right.envelope = FollowerPair::Lane1(mEnvelope);
+    left.attackCoefficient = FollowerPair::Lane0(mAttack);
+    right.attackCoefficient = FollowerPair::Lane1(mAttack);
+    left.releaseCoefficient = FollowerPair::Lane0(mRelease);
+    right.releaseCoefficient = FollowerPair::Lane1(mRelease);
+    if (!stepped)
+      return;
+    // A rise holds (for no samples); any other step of a follower at work releases.
+    const int lastRise = _mm_movemask_pd(mLastRise);
+    const int rose = _mm_movemask_pd(mRose);
+    left.state = (lastRise & 1) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
+    right.state = (lastRise & 2) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
+    if (rose & 1)
+      left.holdCounter = 0;
+    if (rose & 2)
+      right.holdCounter = 0;
+  }
+
+private:
+  __m128d Move(__m128d level, __m128d coefficient, __m128d rise) noexcept
+  {
+    __m128d next = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(mEnvelope, level), coefficient), level);
+    // Values under the snap are rare (a follower coming to rest): testing for them with a
+    // branch keeps the comparison off the chain from one step to the next.
+    const __m128d tiny = _mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero));
+    if (_mm_movemask_pd(tiny) != 0)
+      next = _mm_andnot_pd(tiny, next);
+    mEnvelope = next;
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rise);
+    return next;
+  }
+
+  __m128d mEnvelope, mAttack, mRelease;
+  __m128d mLastRise = _mm_setzero_pd();
+  __m128d mRose = _mm_setzero_pd();
+};
+
+} // namespace velquin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/dsp/LookAheadLimiter.h"
+
+namespace velquin {
+
+// The left and right limiters of a stereo signal stepped together, one per lane of an SSE2
+// register. Each lane makes exactly the choices and computes exactly the values of its own
+// limiter's ProcessBlock, but selects with masks where the single-channel step branches:
+// segment boundaries and the detectors' rise or fall follow the signal and would otherwise
+// mispredict on every other sample.
+class LimiterPair
+{
+public:
+  // What left.ProcessBlock(inputLeft, ...) and right.ProcessBlock(inputRight, ...) would do.
+  // Limiters that cannot run in step (rings of different length or position, different
+  // automatic-release settings, an unknown segment mode) simply run one after the other.
+  static void ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,
+                           const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
+                           double* gainsRight, int32_t count, int32_t segmentMode) noexcept;
+
+private:
+  static int32_t SegmentStart(const LookAheadLimiter::Running& r) noexcept;
+  template <int32_t kMode, bool kAuto, bool kSteady>
+  static void Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft,
+                  const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
+                  double* gainsRight, int32_t count) noexcept;
+};
+
+} // namespace velquin

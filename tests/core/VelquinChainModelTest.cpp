@@ -1,0 +1,225 @@
+// The engine steps both channels together in SSE2 lanes. Its yardstick here is a plain model
+// built from the single-channel units, sample by sample, in the order the chain runs them:
+// every output sample and every meter must come out bit for bit the same.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+
+#include "core/dsp/CeilingClipper.h"
+#include "core/dsp/LookAheadLimiter.h"
+#include "core/dsp/MeterBanks.h"
+#include "core/dsp/SineSaturator.h"
+#include "tests/core/EngineHarness.h"
+
+using namespace velquin;
+using namespace velquin::test;
+
+namespace {
+
+struct Settings
+{
+  double gainDb = 6.0;
+  double driveDb = 0.0;
+  double ceilingDb = -0.1;
+  double attackMs = 1.0;
+  double releaseMs = 100.0;
+  double linkPercent = 100.0;
+  int autoRelease = 0;
+  int longLookAhead = 0;
+  int soft = 0;
+  int saturation = 0;
+  int volumeMode = 0;
+
+  std::string Name() const
+  {
+    return std::string(soft ? "Soft" : "Hard") + (autoRelease ? " auto" : "") + (longLookAhead ? " long" : "") +
+           (saturation ? " saturated" : "") + (volumeMode ? " volume" : "") + " gain " + std::to_string(gainDb) +
+           " drive " + std::to_string(driveDb) + " ceiling " + std::to_string(ceilingDb) + " link " +
+           std::to_string(linkPercent);
+  }
+};
+
+double DbToAmp(double db) { return db <= kSilenceDb ? 0.0 : std::pow(10.0, db / 20.0); }
+
+// The chain at 1x, one channel unit at a time.
+class ChainModel
+{
+public:
+  ChainModel(const Settings& s, double rate)
+    : mSettings(s)
+  {
+    const double ceilingDb = s.volumeMode ? 0.0 : s.ceilingDb;
+    for (int c = 0; c < 2; ++c)
+    {
+      mLimiters[c].Init(rate, s.longLookAhead ? 50.0 : 10.0);
+      mLimiters[c].SetParams(ceilingDb, s.gainDb, s.attackMs / 1000.0, s.releaseMs / 1000.0, s.autoRelease);
+      mClippers[c].Reset();
+      mClippers[c].SetParams(s.driveDb, ceilingDb, -s.driveDb);
+      mSaturators[c].Reset();
+      mSaturators[c].SetGainDb(s.gainDb);
+    }
+    ConfigureLevelMeters(level, rate, 1);
+    ConfigurePeakHoldMeters(peak, rate, 1);
+  }
+
+  void Process(const double* inL, const double* inR, double* outL, double* outR, int n)
+  {
+    const double meterGain = DbToAmp(mSettings.gainDb) * DbToAmp(mSettings.driveDb);
+    for (int i = 0; i < n; ++i)
+    {
+      level[kLevelInputLeft].Process(meterGain * inL[i]);
+      level[kLevelInputRight].Process(meterGain * inR[i]);
+      peak[kPeakInputLeft].Process(meterGain * inL[i]);
+      peak[kPeakInputRight].Process(meterGain * inR[i]);
+    }
+    const int mode = mSettings.soft ? LookAheadLimiter::kSoftSegments : LookAheadLimiter::kHardSegments;
+    const double link = mSettings.linkPercent / 100.0;
+    const bool saturate = mSettings.saturation != 0 && mSettings.gainDb > 0.0;
+    for (int i = 0; i < n; ++i)
+    {
+      const double in[2] = {inL[i], inR[i]};
+      double delayed[2], gain[2];
+      for (int c = 0; c < 2; ++c)
+      {
+        delayed[c] = mLimiters[c].Process(in[c], mode);
+        gain[c] = mLimiters[c].SmoothedGain();
+      }
+      const double linked = std::min(gain[0], gain[1]);
+      double out[2];
+      for (int c = 0; c < 2; ++c)
+      {
+        double y = ((1.0 - link) * gain[c] + link * linked) * delayed[c];
+        if (saturate)
+          y = mSaturators[c].Process(y);
+        out[c] = mClippers[c].Process(y);
+        const double reduction = gain[c] * mClippers[c].GainRatio();
+        level[c == 0 ? kLevelGainReductionLeft : kLevelGainReductionRight].Process(reduction);
+        peak[c == 0 ? kPeakGainReductionLeft : kPeakGainReductionRight].Process(reduction);
+        if (mSettings.volumeMode)
+          out[c] *= DbToAmp(mSettings.ceilingDb);
+      }
+      outL[i] = out[0];
+      outR[i] = out[1];
+    }
+    for (int i = 0; i < n; ++i)
+    {
+      double* out[2] = {&outL[i], &outR[i]};
+      for (int c = 0; c < 2; ++c)
+      {
+        const double upper = mClippers[c].UpperClamp(), lower = mClippers[c].LowerClamp();
+        *out[c] = std::max(lower, std::min(upper, *out[c]));
+      }
+      level[kLevelOutputLeft].Process(outL[i]);
+      level[kLevelOutputRight].Process(outR[i]);
+      peak[kPeakOutputLeft].Process(outL[i]);
+      peak[kPeakOutputRight].Process(outR[i]);
+    }
+  }
+
+  MeterBank level, peak;
+
+private:
+  Settings mSettings;
+  LookAheadLimiter mLimiters[2];
+  CeilingClipper mClippers[2];
+  SineSaturator mSaturators[2];
+};
+
+// Silence first (meters and detectors at rest), then a loud mix of low tones, chords, noise
+// bursts and a quiet stretch, different in each channel.
+Stereo TestSignal(size_t length)
+{
+  Stereo s{std::vector<double>(length), std::vector<double>(length)};
+  std::mt19937 random(99);
+  std::normal_distribution<double> noise(0.0, 0.3);
+  for (size_t i = 3000; i < length; ++i)
+  {
+    const double t = static_cast<double>(i) / 48000.0;
+    const double quiet = (i / 6000) % 3 == 2 ? 0.02 : 1.0;
+    const double bass = 1.2 * std::sin(2.0 * std::numbers::pi * 55.0 * t);
+    const double chord = 0.4 * std::sin(2.0 * std::numbers::pi * 330.0 * t) + 0.3 * std::sin(2.0 * std::numbers::pi * 440.0 * t);
+    const double hats = (i / 1500) % 2 == 0 ? noise(random) : 0.0;
+    s[0][i] = quiet * (bass + chord + hats);
+    s[1][i] = quiet * (0.7 * bass - chord + 0.5 * hats);
+  }
+  return s;
+}
+
+void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
+{
+  SCOPED_TRACE(s.Name() + " block " + std::to_string(hostBlock));
+  Engine engine;
+  engine.Set(kGain, s.gainDb);
+  engine.Set(kDrive, s.driveDb);
+  engine.Set(kCeiling, s.ceilingDb);
+  engine.Set(kAttack, s.attackMs);
+  engine.Set(kRelease, s.releaseMs);
+  engine.Set(kChLink, s.linkPercent);
+  engine.Set(kAutoRelease, s.autoRelease);
+  engine.Set(kLookAhead, s.longLookAhead);
+  engine.Set(kLimitMode, s.soft);
+  engine.Set(kSatMode, s.saturation);
+  engine.Set(koutputmode, s.volumeMode);
+  ChainModel model(s, 48000.0);
+
+  const Stereo input = TestSignal(30000);
+  Stereo expected{std::vector<double>(input[0].size()), std::vector<double>(input[0].size())};
+  for (size_t offset = 0; offset < input[0].size(); offset += static_cast<size_t>(hostBlock))
+  {
+    const int n = static_cast<int>(std::min(static_cast<size_t>(hostBlock), input[0].size() - offset));
+    model.Process(&input[0][offset], &input[1][offset], &expected[0][offset], &expected[1][offset], n);
+  }
+  const Stereo output = engine.Process(input, hostBlock);
+  for (int c = 0; c < 2; ++c)
+    for (size_t i = 0; i < output[c].size(); ++i)
+      ASSERT_EQ(output[c][i], expected[c][i]) << "channel " << c << " sample " << i;
+
+  const MeterBank& level = engine.plug.GetLevelMeters();
+  const MeterBank& peak = engine.plug.GetPeakHoldMeters();
+  for (size_t m = 0; m < level.size(); ++m)
+  {
+    EXPECT_EQ(level[m].Envelope(), model.level[m].Envelope()) << "level meter " << m;
+    EXPECT_EQ(level[m].State(), model.level[m].State()) << "level meter " << m;
+    EXPECT_EQ(peak[m].Envelope(), model.peak[m].Envelope()) << "peak meter " << m;
+    EXPECT_EQ(peak[m].State(), model.peak[m].State()) << "peak meter " << m;
+  }
+}
+
+} // namespace
+
+TEST(VelquinChain, EveryOutputSampleAndMeterEqualsTheSingleChannelUnitsStepByStep)
+{
+  std::vector<Settings> cases;
+  for (int soft : {0, 1})
+    for (int autoRelease : {0, 1})
+    {
+      Settings plain;
+      plain.soft = soft;
+      plain.autoRelease = autoRelease;
+      cases.push_back(plain);
+
+      Settings driven = plain;
+      driven.gainDb = 3.0;
+      driven.driveDb = 4.0;
+      driven.ceilingDb = -3.0;
+      driven.linkPercent = 40.0;
+      driven.saturation = 1;
+      driven.attackMs = 0.0;
+      driven.releaseMs = 20.0;
+      cases.push_back(driven);
+
+      Settings volume = plain;
+      volume.volumeMode = 1;
+      volume.ceilingDb = -6.0;
+      volume.linkPercent = 0.0;
+      volume.longLookAhead = 1;
+      cases.push_back(volume);
+    }
+  // Host blocks of the announced size and of an odd smaller size, alternately.
+  for (size_t k = 0; k < cases.size(); ++k)
+    ExpectEngineMatchesModel(cases[k], k % 2 == 0 ? 512 : 100);
+}
