@@ -26,15 +26,11 @@ template <typename StepFn>
 void MeterBlock(EnvelopeFollower& levelLeft, EnvelopeFollower& levelRight, EnvelopeFollower& peakLeft,
                 EnvelopeFollower& peakRight, int nFrames, StepFn&& step) noexcept
 {
-  auto run = [&](auto meters) {
+  WithStereoMeters(levelLeft, levelRight, peakLeft, peakRight, nFrames, [&](auto meters) {
     for (int i = 0; i < nFrames; ++i)
       step(meters, i);
     meters.Store(nFrames > 0);
-  };
-  if (StereoMeters<true>::CanRunSteady(levelLeft, levelRight))
-    run(StereoMeters<true>(levelLeft, levelRight, peakLeft, peakRight));
-  else
-    run(StereoMeters<false>(levelLeft, levelRight, peakLeft, peakRight));
+  });
 }
 
 } // namespace
@@ -63,15 +59,14 @@ struct Velquin::ChainUnits
 // Limiters, channel link, saturation, clippers, gain-reduction meters and volume, both
 // channels together in the lanes of SSE2 registers. The limiters run a chunk at a time; the
 // chunk's input is read in full before its output is written, so in-place buffers are safe.
-template <bool kSteadyMeters>
-void Velquin::RunChain(ChainUnits& units, const ChainSettings& settings, const double* inL, const double* inR,
-                       double* outL, double* outR, int count) noexcept
+template <typename Meters>
+void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
+                       const double* inR, double* outL, double* outR, int count) noexcept
 {
   CeilingClipper::Running clipL = units.clippers[0].Load();
   CeilingClipper::Running clipR = units.clippers[1].Load();
   const SineSaturator& saturatorL = units.saturators[0];
   const SineSaturator& saturatorR = units.saturators[1];
-  StereoMeters<kSteadyMeters> meters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight);
   const __m128d one = _mm_set1_pd(1.0);
   const __m128d keep = _mm_set1_pd(1.0 - settings.link);
   const __m128d link = _mm_set1_pd(settings.link);
@@ -291,10 +286,8 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
-  if (StereoMeters<true>::CanRunSteady(units.levelLeft, units.levelRight))
-    RunChain<true>(units, settings, inL, inR, outL, outR, count);
-  else
-    RunChain<false>(units, settings, inL, inR, outL, outR, count);
+  WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count,
+                   [&](auto meters) { RunChain(units, meters, settings, inL, inR, outL, outR, count); });
 }
 
 double Velquin::GetGainReductionDb()
