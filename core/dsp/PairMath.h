@@ -337,13 +337,12 @@ inline __m128i Bits(uint64_t value) noexcept
   return _mm_set1_epi64x(static_cast<long long>(value));
 }
 
-// Error-free sum: sum + error == a + b exactly, whichever of the two is larger (Knuth).
-inline void TwoSum(__m128d a, __m128d b, __m128d& sum, __m128d& error) noexcept
+// Error-free sum (Dekker): sum + error == a + b exactly, provided a is a whole multiple of the
+// last bit of b (true when |a| >= |b|, and also for the smaller a of both uses below).
+inline void FastTwoSum(__m128d a, __m128d b, __m128d& sum, __m128d& error) noexcept
 {
   sum = _mm_add_pd(a, b);
-  const __m128d bPart = _mm_sub_pd(sum, a);
-  const __m128d aPart = _mm_sub_pd(sum, bPart);
-  error = _mm_add_pd(_mm_sub_pd(a, aPart), _mm_sub_pd(b, bPart));
+  error = _mm_add_pd(_mm_sub_pd(a, sum), b);
 }
 
 // e^x = 2^m * 2^(j/128) * e^r with x = (128 m + j) ln2/128 + r and |r| <= ln2/256. The result
@@ -373,18 +372,19 @@ inline ExpParts ExpReduce(__m128d x) noexcept
   const __m128d tableHi = _mm_unpacklo_pd(entry0, entry1);
   const __m128d tableLo = _mm_unpackhi_pd(entry0, entry1);
 
-  // e^r - 1 by its Taylor series: with |r| <= 0.0028 the first omitted term, r^7/7!, is below
-  // 2^-70.
+  // e^r - 1 = r + r^2 s(r), s a Chebyshev fit of degree 3 on |r| <= ln2/256 (close to the
+  // Taylor coefficients 1/2, 1/6, 1/24, 1/120), wrong by less than 2^-63; evaluated in pairs
+  // (Estrin) to keep the chain of dependent operations short.
   const __m128d r2 = _mm_mul_pd(r, r);
-  __m128d series = _mm_add_pd(Constant(1.0 / 120.0), _mm_mul_pd(r, Constant(1.0 / 720.0)));
-  series = _mm_add_pd(Constant(1.0 / 24.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(1.0 / 6.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(0.5), _mm_mul_pd(r, series));
-  const __m128d expm1R = _mm_add_pd(r, _mm_mul_pd(r2, series));
+  const __m128d series =
+      _mm_add_pd(_mm_add_pd(Constant(0x1.fffffffffff57p-2), _mm_mul_pd(r, Constant(0x1.5555555555525p-3))),
+                 _mm_mul_pd(r2, _mm_add_pd(Constant(0x1.55555acf8df82p-5), _mm_mul_pd(r, Constant(0x1.1111143255ff1p-7)))));
 
+  // tail = tableHi (e^r - 1) + tableLo, grouped so that only the series waits for r^2.
   ExpParts parts;
   parts.head = tableHi;
-  parts.tail = _mm_add_pd(_mm_mul_pd(tableHi, expm1R), tableLo);
+  parts.tail = _mm_add_pd(_mm_add_pd(_mm_mul_pd(tableHi, r), tableLo),
+                          _mm_mul_pd(_mm_mul_pd(tableHi, r2), series));
   parts.exponentBits = _mm_slli_epi64(_mm_srli_epi64(kBits, 7), 52);
   return parts;
 }
@@ -451,30 +451,36 @@ inline __m128d LogNormal(__m128d x, __m128d exponentOffset) noexcept
   const __m128d logLo = _mm_unpacklo_pd(entry0b, entry1b);
 
   // z = zHi + zLo with 26 bits in zHi: zHi * invC and zLo * invC are exact, and zHi * invC - 1
-  // is exact too (the product is within 1% of 1), so r is known to twice double precision.
+  // is exact too (the product is within 1% of 1), so r is known to twice double precision: the
+  // difference is a multiple of 2^-46 and zLo * invC is below 2^-25, so its last bit is finer.
   const __m128d zHi = _mm_and_pd(z, _mm_castsi128_pd(Bits(0xFFFFFFFFF8000000ull)));
   const __m128d zLo = _mm_sub_pd(z, zHi);
   __m128d r;
   __m128d rError;
-  TwoSum(_mm_sub_pd(_mm_mul_pd(zHi, invC), Constant(1.0)), _mm_mul_pd(zLo, invC), r, rError);
+  FastTwoSum(_mm_sub_pd(_mm_mul_pd(zHi, invC), Constant(1.0)), _mm_mul_pd(zLo, invC), r, rError);
 
-  // e kLn2Hi + logHi is exact: both lie on the grid of 2^-42 and stay below 2^10.
+  // e kLn2Hi + logHi is exact: both are multiples of 2^-42 and stay below 2^10. |r| < 2^-7, so the
+  // last bit of r is finer than 2^-42 and the second sum is error-free too.
   const __m128d fixedPart = _mm_add_pd(_mm_mul_pd(e, Constant(kLn2Hi)), logHi);
   __m128d sum;
   __m128d sumError;
-  TwoSum(fixedPart, r, sum, sumError);
+  FastTwoSum(fixedPart, r, sum, sumError);
 
-  // ln(1 + r) - r by its Taylor series to r^10; the first omitted term is below 2^-66 |r|.
-  __m128d series = Constant(-1.0 / 10.0);
-  series = _mm_add_pd(Constant(1.0 / 9.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(-1.0 / 8.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(1.0 / 7.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(-1.0 / 6.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(1.0 / 5.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(-1.0 / 4.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(1.0 / 3.0), _mm_mul_pd(r, series));
-  series = _mm_add_pd(Constant(-0.5), _mm_mul_pd(r, series));
-  const __m128d log1pRest = _mm_mul_pd(_mm_mul_pd(r, r), series);
+  // ln(1 + r) - r = r^2 s(r), s a Chebyshev fit of degree 6 on [-2^-8, 2^-7] (close to the
+  // Taylor coefficients -1/2, 1/3, -1/4, ...), wrong by less than 2^-67 |ln(1 + r)|; evaluated in
+  // pairs (Estrin) to keep the chain of dependent operations short.
+  const __m128d r2 = _mm_mul_pd(r, r);
+  const __m128d r4 = _mm_mul_pd(r2, r2);
+  const __m128d r6 = _mm_mul_pd(r2, r4);
+  const __m128d r8 = _mm_mul_pd(r4, r4);
+  const __m128d terms23 = _mm_add_pd(Constant(-0.5), _mm_mul_pd(r, Constant(0x1.555555555554fp-2)));
+  const __m128d terms45 =
+      _mm_add_pd(Constant(-0x1.fffffffffde88p-3), _mm_mul_pd(r, Constant(0x1.9999999c6d014p-3)));
+  const __m128d terms67 =
+      _mm_add_pd(Constant(-0x1.55555a252d2e5p-3), _mm_mul_pd(r, Constant(0x1.24912670e7c16p-3)));
+  const __m128d log1pRest =
+      _mm_add_pd(_mm_add_pd(_mm_mul_pd(r2, terms23), _mm_mul_pd(r4, terms45)),
+                 _mm_add_pd(_mm_mul_pd(r6, terms67), _mm_mul_pd(r8, Constant(-0x1.f9d873c0b90d2p-4))));
 
   const __m128d small = _mm_add_pd(
       _mm_add_pd(_mm_mul_pd(e, Constant(kLn2Lo)), logLo),

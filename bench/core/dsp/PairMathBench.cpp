@@ -1,6 +1,10 @@
 // Cost per pair of the two-lane exp and log against two calls of std::exp / std::log on the same
 // inputs. Items are pairs (one sample of both channels): 1e9 / items per second is the cost per
 // pair in nanoseconds. Loading and storing the pairs alone is the floor.
+//
+// range(0) = 0 times independent pairs (throughput). range(0) = 1 makes every pair wait for the
+// previous result (input + 0 * previous output), as a per-sample loop whose state feeds the next
+// sample does: that times the latency, plus one multiply and add in both variants.
 
 #include <benchmark/benchmark.h>
 
@@ -46,10 +50,24 @@ template <typename PerPair>
 void RunPairs(benchmark::State& state, const std::vector<double>& inputs, PerPair&& perPair)
 {
   std::vector<double> outputs(inputs.size());
+  const bool chained = state.range(0) != 0;
+  double waitFor[2] = {0.0, 0.0};
   for (auto _ : state)
   {
-    for (size_t i = 0; i < inputs.size(); i += 2)
-      perPair(&inputs[i], &outputs[i]);
+    if (chained)
+    {
+      for (size_t i = 0; i < inputs.size(); i += 2)
+      {
+        const double in[2] = {inputs[i] + 0.0 * waitFor[0], inputs[i + 1] + 0.0 * waitFor[1]};
+        perPair(in, waitFor);
+      }
+      outputs[0] = waitFor[0];
+    }
+    else
+    {
+      for (size_t i = 0; i < inputs.size(); i += 2)
+        perPair(&inputs[i], &outputs[i]);
+    }
     benchmark::DoNotOptimize(outputs.data());
     benchmark::ClobberMemory();
   }
@@ -60,14 +78,14 @@ void BM_PairCopyBaseline(benchmark::State& state)
 {
   RunPairs(state, Levels(), [](const double* in, double* out) { _mm_storeu_pd(out, _mm_loadu_pd(in)); });
 }
-BENCHMARK(BM_PairCopyBaseline);
+BENCHMARK(BM_PairCopyBaseline)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_ExpPair(benchmark::State& state)
 {
   RunPairs(state, ExpArguments(),
            [](const double* in, double* out) { _mm_storeu_pd(out, ExpPair(_mm_loadu_pd(in))); });
 }
-BENCHMARK(BM_ExpPair);
+BENCHMARK(BM_ExpPair)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_StdExpTwice(benchmark::State& state)
 {
@@ -76,13 +94,13 @@ void BM_StdExpTwice(benchmark::State& state)
     out[1] = std::exp(in[1]);
   });
 }
-BENCHMARK(BM_StdExpTwice);
+BENCHMARK(BM_StdExpTwice)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_LogPair(benchmark::State& state)
 {
   RunPairs(state, Levels(), [](const double* in, double* out) { _mm_storeu_pd(out, LogPair(_mm_loadu_pd(in))); });
 }
-BENCHMARK(BM_LogPair);
+BENCHMARK(BM_LogPair)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_StdLogTwice(benchmark::State& state)
 {
@@ -91,7 +109,7 @@ void BM_StdLogTwice(benchmark::State& state)
     out[1] = std::log(in[1]);
   });
 }
-BENCHMARK(BM_StdLogTwice);
+BENCHMARK(BM_StdLogTwice)->ArgName("chained")->Arg(0)->Arg(1);
 
 // The whole automatic-release coefficient of both channels (one log, two exps per lane) at
 // 48 kHz and a -6 dB threshold.
@@ -110,7 +128,7 @@ void BM_AutoReleaseCoefficientPair(benchmark::State& state)
     _mm_storeu_pd(out, ExpPair(_mm_mul_pd(_mm_set1_pd(kMinusLn10PerRate), inner)));
   });
 }
-BENCHMARK(BM_AutoReleaseCoefficientPair);
+BENCHMARK(BM_AutoReleaseCoefficientPair)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_AutoReleaseCoefficientStd(benchmark::State& state)
 {
@@ -123,6 +141,6 @@ void BM_AutoReleaseCoefficientStd(benchmark::State& state)
     }
   });
 }
-BENCHMARK(BM_AutoReleaseCoefficientStd);
+BENCHMARK(BM_AutoReleaseCoefficientStd)->ArgName("chained")->Arg(0)->Arg(1);
 
 } // namespace
