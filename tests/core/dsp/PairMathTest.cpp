@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <numbers>
@@ -254,6 +255,57 @@ TEST(PairMath, EachLaneGetsTheResultItWouldGetAlone)
         EXPECT_EQ(UlpDistance(together.lane1, alone1), 0) << input.lane1 << " beside " << input.lane0;
       }
     }
+  }
+}
+
+TEST(PairMath, OrdinaryResultsDoNotChangeWhenTheAudioThreadFlushesDenormals)
+{
+  // Audio threads often run with flush-to-zero and denormals-are-zero set: nothing inside the
+  // ordinary path may pass through a subnormal value.
+  std::vector<double> logInputs = Inputs({"", LogPair, StdLog, Spread::kLogUniform, -1020.0, 1023.0}, 20000);
+  std::vector<double> expInputs = Inputs({"", ExpPair, StdExp, Spread::kUniform, -700.0, 700.0}, 20000);
+  const auto run = [](PairFunction function, const std::vector<double>& inputs) {
+    std::vector<double> outputs(inputs.size());
+    for (size_t i = 0; i + 1 < inputs.size(); i += 2)
+      _mm_storeu_pd(&outputs[i], function(_mm_loadu_pd(&inputs[i])));
+    return outputs;
+  };
+  const std::vector<double> plainLogs = run(LogPair, logInputs);
+  const std::vector<double> plainExps = run(ExpPair, expInputs);
+
+  const unsigned int savedControl = _mm_getcsr();
+  _mm_setcsr(savedControl | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
+  const std::vector<double> flushedLogs = run(LogPair, logInputs);
+  const std::vector<double> flushedExps = run(ExpPair, expInputs);
+  _mm_setcsr(savedControl);
+
+  EXPECT_EQ(flushedLogs, plainLogs);
+  EXPECT_EQ(flushedExps, plainExps);
+}
+
+// Not run by default (seconds of work): the measurement behind the accuracy claims, over ten
+// million inputs per range. Run with --gtest_also_run_disabled_tests.
+TEST(PairMath, DISABLED_ReportsAccuracyOverTenMillionInputsPerRange)
+{
+  const std::vector<SweepCase> sweeps = {
+      {"log of every binade, log-uniform", LogPair, StdLog, Spread::kLogUniform, -1074.0, 1024.0},
+      {"log of [1 - 2^-6, 1 + 2^-6]", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6, 1.0 + 0x1p-6},
+      {"log of [1e-7, 4]", LogPair, StdLog, Spread::kUniform, 1e-7, 4.0},
+      {"log of consecutive doubles from 1 - 5e6 ulp", LogPair, StdLog, Spread::kConsecutive,
+       1.0 - 5e6 * 0x1p-53, 0.0},
+      {"exp of [-746, 710]", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
+      {"exp of +-[2^-60, 709], log-uniform", ExpPair, StdExp, Spread::kSignedLogUniform, -60.0, 9.47},
+      {"exp of [-2^-7, 2^-7]", ExpPair, StdExp, Spread::kUniform, -0x1p-7, 0x1p-7},
+      {"exp of [-2^-20, 2^-20]", ExpPair, StdExp, Spread::kUniform, -0x1p-20, 0x1p-20},
+      {"exp of consecutive doubles from -1", ExpPair, StdExp, Spread::kConsecutive, -1.0, 0.0},
+      {"exp of [-745.2, -708] (subnormal results)", ExpPair, StdExp, Spread::kUniform, -745.2, -708.0},
+  };
+  for (const SweepCase& sweep : sweeps)
+  {
+    const SweepResult result = Sweep(sweep.function, sweep.reference, Inputs(sweep, 10000000));
+    std::printf("%-58s max %lld ulp (at %a), %.5f%% exact\n", sweep.name.c_str(),
+                static_cast<long long>(result.maxUlp), result.worstInput, 100.0 * result.exactShare);
+    EXPECT_LE(result.maxUlp, 1);
   }
 }
 
