@@ -492,7 +492,7 @@ inline __m128d LogNormal(__m128d x, __m128d exponentOffset) noexcept
 inline __m128d LogEdge(__m128d x) noexcept
 {
   const __m128d zero = _mm_setzero_pd();
-  const __m128d smallestNormal = Constant(std::numeric_limits<double>::min());
+  const __m128d smallestNormal = Constant(0x1p-1022);
   const __m128d infinity = Constant(std::numeric_limits<double>::infinity());
   const __m128d isSubnormal = _mm_and_pd(_mm_cmpgt_pd(x, zero), _mm_cmplt_pd(x, smallestNormal));
   const __m128d scaled = Select(isSubnormal, _mm_mul_pd(x, Constant(0x1p52)), x);
@@ -530,8 +530,8 @@ inline __m128d LogPair(__m128d x) noexcept
   using namespace pair_math_detail;
   // Also false for NaN.
   const __m128d isNormal =
-      _mm_and_pd(_mm_cmpge_pd(x, Constant(std::numeric_limits<double>::min())),
-                 _mm_cmple_pd(x, Constant(std::numeric_limits<double>::max())));
+      _mm_and_pd(_mm_cmpge_pd(x, Constant(0x1p-1022)),
+                 _mm_cmple_pd(x, Constant(0x1.fffffffffffffp+1023)));
   if (_mm_movemask_pd(isNormal) != 3) [[unlikely]]
     return LogEdge(x);
   return LogNormal(x, _mm_setzero_pd());
