@@ -425,9 +425,10 @@ inline __m128d ExpEdge(__m128d x) noexcept
 }
 
 // ln x = e ln2 + ln z with x = 2^e z, z in [0.6875, 1.375), and ln z = -ln(invC) + ln(1 + r)
-// with r = z invC - 1, |r| < 2^-7. exponentOffset is added to e (for inputs scaled up from the
-// subnormal range). Valid for positive normal x.
-inline __m128d LogNormal(__m128d x, __m128d exponentOffset) noexcept
+// with r = z invC - 1, |r| < 2^-7. With kOffsetExponent, exponentOffset is added to e (for
+// inputs scaled up from the subnormal range). Valid for positive normal x.
+template <bool kOffsetExponent>
+inline __m128d LogNormal(__m128d x, [[maybe_unused]] __m128d exponentOffset) noexcept
 {
   const __m128i xBits = _mm_castpd_si128(x);
   // Subtracting the bits of 0.6875 makes the exponent field count from z = 0.6875 and the next
@@ -438,7 +439,9 @@ inline __m128d LogNormal(__m128d x, __m128d exponentOffset) noexcept
   const int i1 = _mm_cvtsi128_si32(_mm_unpackhi_epi64(indices, indices)) & 127;
   // e is the arithmetic shift of the 64-bit difference by 52: the high dwords shifted by 20.
   const __m128i highWords = _mm_shuffle_epi32(offsetBits, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m128d e = _mm_add_pd(_mm_cvtepi32_pd(_mm_srai_epi32(highWords, 20)), exponentOffset);
+  __m128d e = _mm_cvtepi32_pd(_mm_srai_epi32(highWords, 20));
+  if constexpr (kOffsetExponent)
+    e = _mm_add_pd(e, exponentOffset);
   const __m128d z = _mm_castsi128_pd(
       _mm_sub_epi64(xBits, _mm_and_si128(offsetBits, Bits(0xFFF0000000000000ull))));
 
@@ -497,8 +500,8 @@ inline __m128d LogEdge(__m128d x) noexcept
   const __m128d isSubnormal = _mm_and_pd(_mm_cmpgt_pd(x, zero), _mm_cmplt_pd(x, smallestNormal));
   const __m128d scaled = Select(isSubnormal, _mm_mul_pd(x, Constant(0x1p52)), x);
   const __m128d isOrdinary = _mm_and_pd(_mm_cmpge_pd(scaled, smallestNormal), _mm_cmplt_pd(scaled, infinity));
-  const __m128d logs = LogNormal(Select(isOrdinary, scaled, Constant(1.0)),
-                                 _mm_and_pd(isSubnormal, Constant(-52.0)));
+  const __m128d logs = LogNormal<true>(Select(isOrdinary, scaled, Constant(1.0)),
+                                       _mm_and_pd(isSubnormal, Constant(-52.0)));
 
   // +inf and NaN give themselves (x + x quiets a signalling NaN), negatives NaN, zeros -inf.
   __m128d result = Select(isOrdinary, logs, _mm_add_pd(x, x));
@@ -534,7 +537,7 @@ inline __m128d LogPair(__m128d x) noexcept
                  _mm_cmple_pd(x, Constant(0x1.fffffffffffffp+1023)));
   if (_mm_movemask_pd(isNormal) != 3) [[unlikely]]
     return LogEdge(x);
-  return LogNormal(x, _mm_setzero_pd());
+  return LogNormal<false>(x, _mm_setzero_pd());
 }
 
 } // namespace velquin
