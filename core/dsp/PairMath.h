@@ -5,17 +5,21 @@
 // every input and are never more than 1 ulp away; special values behave as std does (subnormal
 // inputs and results included).
 //
-// Both follow the classic table-driven construction: reduce the argument so a short Taylor
-// polynomial is enough, look the rest up in a 128-entry table, and carry the leading terms in two
-// doubles (a high part and the small rounding error it leaves) so that the final addition is the
-// only rounding that matters. Only SSE2 is used: the plug-in targets baseline x86-64.
+// Both follow the classic table-driven construction: reduce the argument so a short polynomial
+// is enough, look the rest up in a 128-entry table, and carry the leading terms in two doubles
+// (a high part and the small rounding error it leaves) so that the final addition is the only
+// rounding that matters. Only SSE2 is used: the plug-in targets baseline x86-64.
 //
 // The main path has no branch on the data; each function has one test that sends the whole pair
 // to a slower, still branch-free path when a lane is outside the ordinary range.
 //
-// Tables: every entry is a C hex literal of the nearest double to the exact value (computed with
-// 60-digit decimal arithmetic), the "Lo" parts being the nearest double to what the "Hi" part
-// leaves out.
+// Assumes round-to-nearest, the default. Flush-to-zero and denormals-are-zero, which audio threads
+// often set, leave every ordinary result unchanged: then only subnormal inputs (read as 0) and
+// subnormal results (flushed to 0) differ, as the hardware mode implies.
+//
+// Tables and polynomial coefficients are C hex literals: table entries are the nearest double to
+// the exact value (computed with 60-digit decimal arithmetic), a "Lo" part the nearest double to
+// what its "Hi" part leaves out; the coefficients come from Chebyshev fits in 50-digit arithmetic.
 
 #include <emmintrin.h>
 
@@ -28,6 +32,7 @@ namespace pair_math_detail {
 
 // 2^(j/128) for j = 0..127 as Hi, Lo at [2 j] and [2 j + 1]. Flat, so that the scaled index
 // goes straight into the address.
+// clang-format off
 alignas(16) inline constexpr double kExpTable[2 * 128] = {
   0x1.0000000000000p+0, 0x0.0p+0,
   0x1.0163da9fb3335p+0, 0x1.b61299ab8cdb7p-54,
@@ -158,6 +163,7 @@ alignas(16) inline constexpr double kExpTable[2 * 128] = {
   0x1.fa7c1819e90d8p+0, 0x1.74853f3a5931ep-55,
   0x1.fd3c22b8f71f1p+0, 0x1.2eb74966579e7p-57,
 };
+// clang-format on
 
 // Logarithm table, indexed by the 7 leading bits of the mantissa once the argument is brought to
 // z in [0.6875, 1.375): entries 0..79 cover [0.6875, 1) in steps of 1/256, entries 80..127 cover
@@ -166,6 +172,7 @@ alignas(16) inline constexpr double kExpTable[2 * 128] = {
 // so that ln z near 1 comes from the polynomial alone and never from a cancelling table value.
 // logHi + logLo is -ln(invC), logHi on the grid of 2^-42 like kLn2Hi. Entry i is invC, logHi,
 // logLo, 0 at [4 i] to [4 i + 3].
+// clang-format off
 alignas(16) inline constexpr double kLogTable[4 * 128] = {
   0x1.734f100000000p+0, -0x1.7cc801fb47000p-2, 0x1.afda4329a46e7p-44, 0.0,
   0x1.7137800000000p+0, -0x1.76fed9b947000p-2, 0x1.5d446c5602afbp-46, 0.0,
@@ -296,6 +303,7 @@ alignas(16) inline constexpr double kLogTable[4 * 128] = {
   0x1.7790800000000p-1, 0x1.3d54fd5c1f000p-2, 0x1.c861cd9c795e3p-44, 0.0,
   0x1.756ca00000000p-1, 0x1.432f13e04f000p-2, 0x1.6dab962f1a293p-47, 0.0,
 };
+// clang-format on
 
 // ln 2 split so that e * kLn2Hi is exact for every binary exponent e of a double (|e| < 2^11):
 // kLn2Hi has 42 significant bits.
@@ -345,7 +353,8 @@ struct ExpParts
 // Valid for |x| < 750 and not NaN.
 inline ExpParts ExpReduce(__m128d x) noexcept
 {
-  const __m128d shifted = _mm_add_pd(_mm_mul_pd(x, Constant(kExpStepsPerUnit)), Constant(kRoundingShifter));
+  const __m128d shifted =
+      _mm_add_pd(_mm_mul_pd(x, Constant(kExpStepsPerUnit)), Constant(kRoundingShifter));
   const __m128i kBits = _mm_castpd_si128(shifted); // low bits hold k = 128 m + j, two's complement
   const __m128d k = _mm_sub_pd(shifted, Constant(kRoundingShifter));
   // x - k * kExpStepHi is exact (the product is exact and the two are close); what the low part
@@ -366,9 +375,10 @@ inline ExpParts ExpReduce(__m128d x) noexcept
   // Taylor coefficients 1/2, 1/6, 1/24, 1/120), wrong by less than 2^-63; evaluated in pairs
   // (Estrin) to keep the chain of dependent operations short.
   const __m128d r2 = _mm_mul_pd(r, r);
-  const __m128d series =
-      _mm_add_pd(_mm_add_pd(Constant(0x1.fffffffffff57p-2), _mm_mul_pd(r, Constant(0x1.5555555555525p-3))),
-                 _mm_mul_pd(r2, _mm_add_pd(Constant(0x1.55555acf8df82p-5), _mm_mul_pd(r, Constant(0x1.1111143255ff1p-7)))));
+  const __m128d series = _mm_add_pd(
+      _mm_add_pd(Constant(0x1.fffffffffff57p-2), _mm_mul_pd(r, Constant(0x1.5555555555525p-3))),
+      _mm_mul_pd(r2, _mm_add_pd(Constant(0x1.55555acf8df82p-5),
+                                _mm_mul_pd(r, Constant(0x1.1111143255ff1p-7)))));
 
   // tail = tableHi (e^r - 1) + tableLo, grouped so that only the series waits for r^2.
   ExpParts parts;
@@ -407,8 +417,8 @@ inline __m128d ExpEdge(__m128d x) noexcept
   const __m128d biasError = _mm_add_pd(_mm_sub_pd(one, biased), head);
   const __m128d rounded = _mm_sub_pd(_mm_add_pd(biased, _mm_add_pd(biasError, tail)), one);
   const __m128d down = Constant(0x1p-1022);
-  const __m128d small = Select(_mm_cmplt_pd(scaled, one), _mm_mul_pd(rounded, down),
-                               _mm_mul_pd(scaled, down));
+  const __m128d small =
+      Select(_mm_cmplt_pd(scaled, one), _mm_mul_pd(rounded, down), _mm_mul_pd(scaled, down));
 
   const __m128d result = Select(_mm_cmpgt_pd(clamped, _mm_setzero_pd()), large, small);
   return Select(isNan, _mm_add_pd(x, x), result);
@@ -472,13 +482,12 @@ inline __m128d LogNormal(__m128d x, [[maybe_unused]] __m128d exponentOffset) noe
       _mm_add_pd(Constant(-0x1.fffffffffde88p-3), _mm_mul_pd(r, Constant(0x1.9999999c6d014p-3)));
   const __m128d terms67 =
       _mm_add_pd(Constant(-0x1.55555a252d2e5p-3), _mm_mul_pd(r, Constant(0x1.24912670e7c16p-3)));
-  const __m128d log1pRest =
-      _mm_add_pd(_mm_add_pd(_mm_mul_pd(r2, terms23), _mm_mul_pd(r4, terms45)),
-                 _mm_add_pd(_mm_mul_pd(r6, terms67), _mm_mul_pd(r8, Constant(-0x1.f9d873c0b90d2p-4))));
+  const __m128d log1pRest = _mm_add_pd(
+      _mm_add_pd(_mm_mul_pd(r2, terms23), _mm_mul_pd(r4, terms45)),
+      _mm_add_pd(_mm_mul_pd(r6, terms67), _mm_mul_pd(r8, Constant(-0x1.f9d873c0b90d2p-4))));
 
-  const __m128d small = _mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(e, Constant(kLn2Lo)), logLo),
-      _mm_add_pd(_mm_add_pd(rError, sumError), log1pRest));
+  const __m128d small = _mm_add_pd(_mm_add_pd(_mm_mul_pd(e, Constant(kLn2Lo)), logLo),
+                                   _mm_add_pd(_mm_add_pd(rError, sumError), log1pRest));
   return _mm_add_pd(sum, small);
 }
 
@@ -490,13 +499,15 @@ inline __m128d LogEdge(__m128d x) noexcept
   const __m128d infinity = Constant(std::numeric_limits<double>::infinity());
   const __m128d isSubnormal = _mm_and_pd(_mm_cmpgt_pd(x, zero), _mm_cmplt_pd(x, smallestNormal));
   const __m128d scaled = Select(isSubnormal, _mm_mul_pd(x, Constant(0x1p52)), x);
-  const __m128d isOrdinary = _mm_and_pd(_mm_cmpge_pd(scaled, smallestNormal), _mm_cmplt_pd(scaled, infinity));
+  const __m128d isOrdinary =
+      _mm_and_pd(_mm_cmpge_pd(scaled, smallestNormal), _mm_cmplt_pd(scaled, infinity));
   const __m128d logs = LogNormal<true>(Select(isOrdinary, scaled, Constant(1.0)),
                                        _mm_and_pd(isSubnormal, Constant(-52.0)));
 
   // +inf and NaN give themselves (x + x quiets a signalling NaN), negatives NaN, zeros -inf.
   __m128d result = Select(isOrdinary, logs, _mm_add_pd(x, x));
-  result = Select(_mm_cmplt_pd(x, zero), Constant(std::numeric_limits<double>::quiet_NaN()), result);
+  result =
+      Select(_mm_cmplt_pd(x, zero), Constant(std::numeric_limits<double>::quiet_NaN()), result);
   return Select(_mm_cmpeq_pd(x, zero), Constant(-std::numeric_limits<double>::infinity()), result);
 }
 
@@ -518,14 +529,13 @@ inline __m128d ExpPair(__m128d x) noexcept
 }
 
 // Natural logarithm in each lane, within 1 ulp of std::log (and equal to it for nearly every
-// x): log(0) = -inf, negatives give NaN, +inf gives +inf, subnormal inputs are exact as usual.
+// x): log(0) = -inf, negatives give NaN, +inf gives +inf, subnormal inputs are handled in full.
 inline __m128d LogPair(__m128d x) noexcept
 {
   using namespace pair_math_detail;
   // Also false for NaN.
-  const __m128d isNormal =
-      _mm_and_pd(_mm_cmpge_pd(x, Constant(0x1p-1022)),
-                 _mm_cmple_pd(x, Constant(0x1.fffffffffffffp+1023)));
+  const __m128d isNormal = _mm_and_pd(_mm_cmpge_pd(x, Constant(0x1p-1022)),
+                                      _mm_cmple_pd(x, Constant(0x1.fffffffffffffp+1023)));
   if (_mm_movemask_pd(isNormal) != 3) [[unlikely]]
     return LogEdge(x);
   return LogNormal<false>(x, _mm_setzero_pd());

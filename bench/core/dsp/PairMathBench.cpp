@@ -76,7 +76,8 @@ void RunPairs(benchmark::State& state, const std::vector<double>& inputs, PerPai
 
 void BM_PairCopyBaseline(benchmark::State& state)
 {
-  RunPairs(state, Levels(), [](const double* in, double* out) { _mm_storeu_pd(out, _mm_loadu_pd(in)); });
+  RunPairs(state, Levels(),
+           [](const double* in, double* out) { _mm_storeu_pd(out, _mm_loadu_pd(in)); });
 }
 BENCHMARK(BM_PairCopyBaseline)->ArgName("chained")->Arg(0)->Arg(1);
 
@@ -98,7 +99,8 @@ BENCHMARK(BM_StdExpTwice)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_LogPair(benchmark::State& state)
 {
-  RunPairs(state, Levels(), [](const double* in, double* out) { _mm_storeu_pd(out, LogPair(_mm_loadu_pd(in))); });
+  RunPairs(state, Levels(),
+           [](const double* in, double* out) { _mm_storeu_pd(out, LogPair(_mm_loadu_pd(in))); });
 }
 BENCHMARK(BM_LogPair)->ArgName("chained")->Arg(0)->Arg(1);
 
@@ -122,7 +124,8 @@ void BM_AutoReleaseCoefficientPair(benchmark::State& state)
 {
   RunPairs(state, Levels(), [](const double* in, double* out) {
     const __m128d levelDb = _mm_mul_pd(_mm_set1_pd(kDbPerNeper), LogPair(_mm_loadu_pd(in)));
-    const __m128d overDb = _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(levelDb, _mm_set1_pd(kThresholdDb - 7.0)));
+    const __m128d overDb =
+        _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(levelDb, _mm_set1_pd(kThresholdDb - 7.0)));
     const __m128d steps = _mm_sub_pd(_mm_set1_pd(3.5), _mm_div_pd(overDb, _mm_set1_pd(2.7)));
     const __m128d inner = ExpPair(_mm_mul_pd(_mm_set1_pd(kLn3Point5), steps));
     _mm_storeu_pd(out, ExpPair(_mm_mul_pd(_mm_set1_pd(kMinusLn10PerRate), inner)));

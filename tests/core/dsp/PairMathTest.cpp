@@ -69,14 +69,16 @@ struct SweepResult
 };
 
 // Runs the inputs through the pair function two at a time, lane 1 a different input than lane 0.
-SweepResult Sweep(PairFunction function, ScalarFunction reference, const std::vector<double>& inputs)
+SweepResult Sweep(PairFunction function, ScalarFunction reference,
+                  const std::vector<double>& inputs)
 {
   SweepResult result;
   size_t exact = 0;
   for (size_t i = 0; i + 1 < inputs.size(); i += 2)
   {
     const Pair out = Evaluate(function, inputs[i], inputs[i + 1]);
-    for (const auto& [input, value] : {std::pair{inputs[i], out.lane0}, std::pair{inputs[i + 1], out.lane1}})
+    for (const auto& [input, value] :
+         {std::pair{inputs[i], out.lane0}, std::pair{inputs[i + 1], out.lane1}})
     {
       const int64_t ulp = UlpDistance(value, reference(input));
       exact += ulp == 0 ? 1 : 0;
@@ -93,10 +95,10 @@ SweepResult Sweep(PairFunction function, ScalarFunction reference, const std::ve
 
 enum class Spread
 {
-  kUniform,           // uniform between from and to
-  kLogUniform,        // 2^u with u uniform between from and to
-  kSignedLogUniform,  // as kLogUniform, each sign half the time
-  kConsecutive,       // every double from 'from' upwards (to is unused)
+  kUniform,          // uniform between from and to
+  kLogUniform,       // 2^u with u uniform between from and to
+  kSignedLogUniform, // as kLogUniform, each sign half the time
+  kConsecutive,      // every double from 'from' upwards (to is unused)
 };
 
 struct SweepCase
@@ -120,9 +122,12 @@ std::vector<double> Inputs(const SweepCase& sweep, size_t count)
     switch (sweep.spread)
     {
     case Spread::kUniform: x = sweep.from + (sweep.to - sweep.from) * unit(random); break;
-    case Spread::kLogUniform: x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random)); break;
+    case Spread::kLogUniform:
+      x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random));
+      break;
     case Spread::kSignedLogUniform:
-      x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random)) * (random() & 1 ? 1.0 : -1.0);
+      x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random)) *
+          (random() & 1 ? 1.0 : -1.0);
       break;
     case Spread::kConsecutive:
       x = next;
@@ -154,13 +159,17 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"LogNearOne", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6, 1.0 + 0x1p-6},
         SweepCase{"LogOfConsecutiveDoublesBelowOne", LogPair, StdLog, Spread::kConsecutive,
                   1.0 - 50000 * 0x1p-53, 1.0},
-        SweepCase{"LogOfConsecutiveDoublesFromOne", LogPair, StdLog, Spread::kConsecutive, 1.0, 2.0},
-        SweepCase{"LogAtTableEdges", LogPair, StdLog, Spread::kConsecutive, 0.6875 - 50000 * 0x1p-53, 2.0},
+        SweepCase{"LogOfConsecutiveDoublesFromOne", LogPair, StdLog, Spread::kConsecutive, 1.0,
+                  2.0},
+        SweepCase{"LogAcrossTheLowEndOfTheReducedRange", LogPair, StdLog, Spread::kConsecutive,
+                  0.6875 - 50000 * 0x1p-53, 2.0},
         SweepCase{"ExpOfTheWholeFiniteRange", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
         SweepCase{"ExpOfEveryMagnitude", ExpPair, StdExp, Spread::kSignedLogUniform, -80.0, 9.47},
         SweepCase{"ExpNearZero", ExpPair, StdExp, Spread::kUniform, -0x1p-7, 0x1p-7},
-        SweepCase{"ExpOfConsecutiveDoublesAboveZero", ExpPair, StdExp, Spread::kConsecutive, 0x1p-60, 1.0},
-        SweepCase{"ExpOfConsecutiveDoublesFromMinusOne", ExpPair, StdExp, Spread::kConsecutive, -1.0, 0.0},
+        SweepCase{"ExpOfConsecutiveDoublesAboveZero", ExpPair, StdExp, Spread::kConsecutive,
+                  0x1p-60, 1.0},
+        SweepCase{"ExpOfConsecutiveDoublesFromMinusOne", ExpPair, StdExp, Spread::kConsecutive,
+                  -1.0, 0.0},
         SweepCase{"ExpIntoSubnormals", ExpPair, StdExp, Spread::kUniform, -745.2, -708.0},
         SweepCase{"ExpUpToOverflow", ExpPair, StdExp, Spread::kUniform, 700.0, 709.8}),
     [](const testing::TestParamInfo<SweepCase>& info) { return info.param.name; });
@@ -230,18 +239,20 @@ TEST(PairMath, LogOfPowersOfTwoIsTheExponentTimesLn2DownIntoTheSubnormals)
   {
     const double x = std::ldexp(1.0, exponent);
     const long double exact = static_cast<long double>(exponent) * std::numbers::ln2_v<long double>;
-    EXPECT_LE(UlpDistance(Evaluate(LogPair, x, 3.0).lane0, static_cast<double>(exact)), 1) << exponent;
+    EXPECT_LE(UlpDistance(Evaluate(LogPair, x, 3.0).lane0, static_cast<double>(exact)), 1)
+        << exponent;
   }
   EXPECT_LE(UlpDistance(Evaluate(LogPair, kLargest, 3.0).lane0, 709.782712893384), 1);
-  EXPECT_LE(UlpDistance(Evaluate(LogPair, kSmallestNormal, 3.0).lane0, -1022.0 * std::numbers::ln2), 1);
+  EXPECT_LE(UlpDistance(Evaluate(LogPair, kSmallestNormal, 3.0).lane0, -1022.0 * std::numbers::ln2),
+            1);
 }
 
 TEST(PairMath, EachLaneGetsTheResultItWouldGetAlone)
 {
   // Pairs that mix the ordinary path with every kind of edge lane, both ways round.
-  const std::vector<Pair> pairs = {{0.5, 3.0},  {-2.0, 700.0},      {1000.0, 0.25},  {kNan, 1.0},
-                                   {-720.0, 5.0}, {kSmallestSubnormal, 2.0}, {-1.0, 8.0},
-                                   {0.0, kInfinity}, {-745.0, 709.7}};
+  const std::vector<Pair> pairs = {{0.5, 3.0},  {-2.0, 700.0},    {1000.0, 0.25},
+                                   {kNan, 1.0}, {-720.0, 5.0},    {kSmallestSubnormal, 2.0},
+                                   {-1.0, 8.0}, {0.0, kInfinity}, {-745.0, 709.7}};
   for (const PairFunction function : {PairFunction{ExpPair}, PairFunction{LogPair}})
   {
     for (const Pair& pair : pairs)
@@ -251,8 +262,10 @@ TEST(PairMath, EachLaneGetsTheResultItWouldGetAlone)
         const Pair together = Evaluate(function, input.lane0, input.lane1);
         const double alone0 = Evaluate(function, input.lane0, input.lane0).lane0;
         const double alone1 = Evaluate(function, input.lane1, input.lane1).lane1;
-        EXPECT_EQ(UlpDistance(together.lane0, alone0), 0) << input.lane0 << " beside " << input.lane1;
-        EXPECT_EQ(UlpDistance(together.lane1, alone1), 0) << input.lane1 << " beside " << input.lane0;
+        EXPECT_EQ(UlpDistance(together.lane0, alone0), 0)
+            << input.lane0 << " beside " << input.lane1;
+        EXPECT_EQ(UlpDistance(together.lane1, alone1), 0)
+            << input.lane1 << " beside " << input.lane0;
       }
     }
   }
@@ -262,8 +275,10 @@ TEST(PairMath, OrdinaryResultsDoNotChangeWhenTheAudioThreadFlushesDenormals)
 {
   // Audio threads often run with flush-to-zero and denormals-are-zero set: nothing inside the
   // ordinary path may pass through a subnormal value.
-  std::vector<double> logInputs = Inputs({"", LogPair, StdLog, Spread::kLogUniform, -1020.0, 1023.0}, 20000);
-  std::vector<double> expInputs = Inputs({"", ExpPair, StdExp, Spread::kUniform, -700.0, 700.0}, 20000);
+  std::vector<double> logInputs =
+      Inputs({"", LogPair, StdLog, Spread::kLogUniform, -1020.0, 1023.0}, 20000);
+  std::vector<double> expInputs =
+      Inputs({"", ExpPair, StdExp, Spread::kUniform, -700.0, 700.0}, 20000);
   const auto run = [](PairFunction function, const std::vector<double>& inputs) {
     std::vector<double> outputs(inputs.size());
     for (size_t i = 0; i + 1 < inputs.size(); i += 2)
@@ -289,22 +304,26 @@ TEST(PairMath, DISABLED_ReportsAccuracyOverTenMillionInputsPerRange)
 {
   const std::vector<SweepCase> sweeps = {
       {"log of every binade, log-uniform", LogPair, StdLog, Spread::kLogUniform, -1074.0, 1024.0},
-      {"log of [1 - 2^-6, 1 + 2^-6]", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6, 1.0 + 0x1p-6},
+      {"log of [1 - 2^-6, 1 + 2^-6]", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6,
+       1.0 + 0x1p-6},
       {"log of [1e-7, 4]", LogPair, StdLog, Spread::kUniform, 1e-7, 4.0},
       {"log of consecutive doubles from 1 - 5e6 ulp", LogPair, StdLog, Spread::kConsecutive,
        1.0 - 5e6 * 0x1p-53, 0.0},
       {"exp of [-746, 710]", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
-      {"exp of +-[2^-60, 709], log-uniform", ExpPair, StdExp, Spread::kSignedLogUniform, -60.0, 9.47},
+      {"exp of +-[2^-60, 709], log-uniform", ExpPair, StdExp, Spread::kSignedLogUniform, -60.0,
+       9.47},
       {"exp of [-2^-7, 2^-7]", ExpPair, StdExp, Spread::kUniform, -0x1p-7, 0x1p-7},
       {"exp of [-2^-20, 2^-20]", ExpPair, StdExp, Spread::kUniform, -0x1p-20, 0x1p-20},
       {"exp of consecutive doubles from -1", ExpPair, StdExp, Spread::kConsecutive, -1.0, 0.0},
-      {"exp of [-745.2, -708] (subnormal results)", ExpPair, StdExp, Spread::kUniform, -745.2, -708.0},
+      {"exp of [-745.2, -708] (subnormal results)", ExpPair, StdExp, Spread::kUniform, -745.2,
+       -708.0},
   };
   for (const SweepCase& sweep : sweeps)
   {
     const SweepResult result = Sweep(sweep.function, sweep.reference, Inputs(sweep, 10000000));
     std::printf("%-58s max %lld ulp (at %a), %.5f%% exact\n", sweep.name.c_str(),
-                static_cast<long long>(result.maxUlp), result.worstInput, 100.0 * result.exactShare);
+                static_cast<long long>(result.maxUlp), result.worstInput,
+                100.0 * result.exactShare);
     EXPECT_LE(result.maxUlp, 1);
   }
 }
