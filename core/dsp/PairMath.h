@@ -482,12 +482,14 @@ inline __m128d LogNormal(__m128d x, [[maybe_unused]] __m128d exponentOffset) noe
       _mm_add_pd(Constant(-0x1.fffffffffde88p-3), _mm_mul_pd(r, Constant(0x1.9999999c6d014p-3)));
   const __m128d terms67 =
       _mm_add_pd(Constant(-0x1.55555a252d2e5p-3), _mm_mul_pd(r, Constant(0x1.24912670e7c16p-3)));
-  const __m128d log1pRest = _mm_add_pd(
-      _mm_add_pd(_mm_mul_pd(r2, terms23), _mm_mul_pd(r4, terms45)),
-      _mm_add_pd(_mm_mul_pd(r6, terms67), _mm_mul_pd(r8, Constant(-0x1.f9d873c0b90d2p-4))));
+  const __m128d lowTerms = _mm_add_pd(_mm_mul_pd(r2, terms23), _mm_mul_pd(r4, terms45));
+  const __m128d highTerms =
+      _mm_add_pd(_mm_mul_pd(r6, terms67), _mm_mul_pd(r8, Constant(-0x1.f9d873c0b90d2p-4)));
 
-  const __m128d small = _mm_add_pd(_mm_add_pd(_mm_mul_pd(e, Constant(kLn2Lo)), logLo),
-                                   _mm_add_pd(_mm_add_pd(rError, sumError), log1pRest));
+  // The small parts, the polynomial last as it is ready last.
+  const __m128d errors = _mm_add_pd(_mm_add_pd(_mm_mul_pd(e, Constant(kLn2Lo)), logLo),
+                                    _mm_add_pd(rError, sumError));
+  const __m128d small = _mm_add_pd(_mm_add_pd(errors, lowTerms), highTerms);
   return _mm_add_pd(sum, small);
 }
 
