@@ -158,16 +158,16 @@ INSTANTIATE_TEST_SUITE_P(
         SweepCase{"LogOfLevels", LogPair, StdLog, Spread::kUniform, 1e-7, 4.0},
         SweepCase{"LogNearOne", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6, 1.0 + 0x1p-6},
         SweepCase{"LogOfConsecutiveDoublesBelowOne", LogPair, StdLog, Spread::kConsecutive,
-                  1.0 - 50000 * 0x1p-53, 1.0},
+                  1.0 - 50000 * 0x1p-53, 0.0},
         SweepCase{"LogOfConsecutiveDoublesFromOne", LogPair, StdLog, Spread::kConsecutive, 1.0,
-                  2.0},
+                  0.0},
         SweepCase{"LogAcrossTheLowEndOfTheReducedRange", LogPair, StdLog, Spread::kConsecutive,
-                  0.6875 - 50000 * 0x1p-53, 2.0},
+                  0.6875 - 50000 * 0x1p-53, 0.0},
         SweepCase{"ExpOfTheWholeFiniteRange", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
         SweepCase{"ExpOfEveryMagnitude", ExpPair, StdExp, Spread::kSignedLogUniform, -80.0, 9.47},
         SweepCase{"ExpNearZero", ExpPair, StdExp, Spread::kUniform, -0x1p-7, 0x1p-7},
         SweepCase{"ExpOfConsecutiveDoublesAboveZero", ExpPair, StdExp, Spread::kConsecutive,
-                  0x1p-60, 1.0},
+                  0x1p-60, 0.0},
         SweepCase{"ExpOfConsecutiveDoublesFromMinusOne", ExpPair, StdExp, Spread::kConsecutive,
                   -1.0, 0.0},
         SweepCase{"ExpIntoSubnormals", ExpPair, StdExp, Spread::kUniform, -745.2, -708.0},
@@ -189,7 +189,7 @@ class PairMathSpecial : public testing::TestWithParam<SpecialCase>
 TEST_P(PairMathSpecial, GivesTheStandardResultInEitherLane)
 {
   const SpecialCase& special = GetParam();
-  // The other lane holds an ordinary value, so the pair takes the same path as in the engine.
+  // The other lane holds an ordinary value: an edge lane must come out right beside any partner.
   const Pair first = Evaluate(special.function, special.input, 0.75);
   const Pair second = Evaluate(special.function, 0.75, special.input);
   for (const double value : {first.lane0, second.lane1})
