@@ -214,7 +214,7 @@ inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
   double overDb = 0.0; // at or below the knee level: no logarithm needed
   if (!(level <= r.autoReleaseKneeLevel))
   {
-    const double levelDb = level > kSilenceLevel ? kDbPerNeper * _mm_cvtsd_f64(LogPair(_mm_set_sd(level))) : kSilenceDb;
+    const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
     overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
     if (!(overDb > 0.0))
       overDb = 0.0;
@@ -232,8 +232,11 @@ inline __m128d LookAheadLimiter::AutoReleaseCoefficients(__m128d level, __m128d 
 {
   // Lane by lane what AutoReleaseCoefficient works out, without its branches.
   const __m128d zero = _mm_setzero_pd();
+  // The logarithm stays the library's: it is no cheaper in lanes.
+  const __m128d logLevel =
+    _mm_setr_pd(std::log(_mm_cvtsd_f64(level)), std::log(_mm_cvtsd_f64(_mm_unpackhi_pd(level, level))));
   const __m128d levelDb = _mm_or_pd(
-    _mm_and_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_mul_pd(_mm_set1_pd(kDbPerNeper), LogPair(level))),
+    _mm_and_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_mul_pd(_mm_set1_pd(kDbPerNeper), logLevel)),
     _mm_andnot_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_set1_pd(kSilenceDb)));
   __m128d overDb = _mm_add_pd(_mm_sub_pd(levelDb, thresholdDb), _mm_set1_pd(kAutoReleaseKneeDb));
   overDb = _mm_and_pd(_mm_cmpgt_pd(overDb, zero), overDb);
