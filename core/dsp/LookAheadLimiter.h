@@ -251,7 +251,21 @@ inline __m128d LookAheadLimiter::AutoReleaseCoefficientFor(__m128d overDb, __m12
   const __m128d exponent = _mm_mul_pd(
     _mm_set1_pd(kLn3Point5),
     _mm_sub_pd(_mm_set1_pd(kAutoReleaseOffset), _mm_div_pd(overDb, _mm_set1_pd(kAutoReleaseDbPerStep))));
-  return ExpPair(_mm_mul_pd(minusLn10PerRate, ExpPair(exponent)));
+  const __m128d x = _mm_mul_pd(minusLn10PerRate, ExpPair(exponent));
+  // At the engine's rates x is tiny (T >= 3.5^-3.5 s, so |x| <= ln 10 / (0.0124 s x rate)): a
+  // Taylor series to the sixth power then leaves an error far below the last bit, at a
+  // fraction of the cost of a full exponential.
+  constexpr double kShortestReleaseSeconds = 0.0124;
+  constexpr double kSeriesLimit = 0.0045; // x^7 / 7! < 2^-66 below it
+  if (-_mm_cvtsd_f64(minusLn10PerRate) / kShortestReleaseSeconds > kSeriesLimit)
+    return ExpPair(x);
+  __m128d series = _mm_set1_pd(1.0 / 720.0);
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 120.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 24.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 6.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(0.5));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
+  return _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
 }
 
 template <typename ModeT, typename AutoT>
