@@ -80,6 +80,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   const __m128d autoReleaseKneeLevel = Pair(l.autoReleaseKneeLevel, r.autoReleaseKneeLevel);
   const __m128d thresholdDb = Pair(l.thresholdDb, r.thresholdDb);
   const __m128d minusLn10PerRate = Pair(l.minusLn10PerRate, r.minusLn10PerRate);
+  const __m128d restingRelease = LookAheadLimiter::AutoReleaseCoefficientFor(zero, minusLn10PerRate);
   __m128d magnitude = zero;
   using Followers = std::conditional_t<kSteady, SteadyFollowerPair, FollowerPair>;
   Followers detector(l.levelDetector, r.levelDetector);
@@ -129,8 +130,11 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
       // The release coefficient depends on the level alone, so it is worked out before the
       // detector needs it, off the detector's own chain of dependent steps.
       autoReleaseLevel = autoReleaseDetector.Process(magnitude);
-      const __m128d release = LookAheadLimiter::AutoReleaseCoefficients(autoReleaseLevel, autoReleaseKneeLevel,
-                                                                        thresholdDb, minusLn10PerRate);
+      // Levels at or below the knee all share one coefficient.
+      __m128d release = restingRelease;
+      if (_mm_movemask_pd(_mm_cmpnle_pd(autoReleaseLevel, autoReleaseKneeLevel)) != 0)
+        release = LookAheadLimiter::AutoReleaseCoefficients(autoReleaseLevel, autoReleaseKneeLevel, thresholdDb,
+                                                            minusLn10PerRate);
       detected = detector.Process(magnitude, release);
     }
     else
