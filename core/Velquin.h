@@ -85,9 +85,9 @@ public:
   void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept;
   struct ChainSettings;
   struct ChainUnits;
-  template <bool kSteadyMeters>
-  static void RunChain(ChainUnits& units, const ChainSettings& settings, const double* inL, const double* inR,
-                       double* outL, double* outR, int count) noexcept;
+  template <typename Meters>
+  static void RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
+                       const double* inR, double* outL, double* outR, int count) noexcept;
 
   // Idle tick (VelquinIdle.cpp), UI thread.
   void OnIdle() override;

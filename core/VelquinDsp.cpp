@@ -20,23 +20,6 @@ double DbToAmp(double db) noexcept
   return db <= kSilenceDb ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
-// Steps the needle and peak-hold followers of one stereo meter over a block; step(meters, i)
-// feeds frame i.
-template <typename StepFn>
-void MeterBlock(EnvelopeFollower& levelLeft, EnvelopeFollower& levelRight, EnvelopeFollower& peakLeft,
-                EnvelopeFollower& peakRight, int nFrames, StepFn&& step) noexcept
-{
-  auto run = [&](auto meters) {
-    for (int i = 0; i < nFrames; ++i)
-      step(meters, i);
-    meters.Store(nFrames > 0);
-  };
-  if (StereoMeters<true>::CanRunSteady(levelLeft, levelRight))
-    run(StereoMeters<true>(levelLeft, levelRight, peakLeft, peakRight));
-  else
-    run(StereoMeters<false>(levelLeft, levelRight, peakLeft, peakRight));
-}
-
 } // namespace
 
 // What the chain reads once per block.
@@ -63,15 +46,14 @@ struct Velquin::ChainUnits
 // Limiters, channel link, saturation, clippers, gain-reduction meters and volume, both
 // channels together in the lanes of SSE2 registers. The limiters run a chunk at a time; the
 // chunk's input is read in full before its output is written, so in-place buffers are safe.
-template <bool kSteadyMeters>
-void Velquin::RunChain(ChainUnits& units, const ChainSettings& settings, const double* inL, const double* inR,
-                       double* outL, double* outR, int count) noexcept
+template <typename Meters>
+void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
+                       const double* inR, double* outL, double* outR, int count) noexcept
 {
   CeilingClipper::Running clipL = units.clippers[0].Load();
   CeilingClipper::Running clipR = units.clippers[1].Load();
   const SineSaturator& saturatorL = units.saturators[0];
   const SineSaturator& saturatorR = units.saturators[1];
-  StereoMeters<kSteadyMeters> meters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight);
   const __m128d one = _mm_set1_pd(1.0);
   const __m128d keep = _mm_set1_pd(1.0 - settings.link);
   const __m128d link = _mm_set1_pd(settings.link);
@@ -190,15 +172,24 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   double* out1 = outputs[1];
 
   // Input meters show the level after input gain and drive.
+  const __m128d meterGain = _mm_set1_pd(DbToAmp(mGain.load()) * DbToAmp(mDrive.load()));
+  const double* in0 = inputs[0];
+  const double* in1 = inputs[1];
+  auto meterInput = [&](auto& meters, int i) { meters.Process(_mm_mul_pd(meterGain, _mm_setr_pd(in0[i], in1[i]))); };
+  auto withInputMeters = [&](auto&& use) {
+    WithStereoMeters(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
+                     mPeakHoldMeters[kPeakInputRight], nFrames, use);
+  };
+  // Processing in place overwrites the input, so it is metered first; otherwise input and
+  // output meters share one pass at the end, where their steps overlap.
+  const bool inPlace = in0 == out0 || in0 == out1 || in1 == out0 || in1 == out1;
+  if (inPlace)
   {
-    const double meterGain = DbToAmp(mGain.load()) * DbToAmp(mDrive.load());
-    const double* in0 = inputs[0];
-    const double* in1 = inputs[1];
-    const __m128d gain = _mm_set1_pd(meterGain);
-    MeterBlock(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
-               mPeakHoldMeters[kPeakInputRight], nFrames, [&](auto& meters, int i) {
-                 meters.Process(_mm_mul_pd(gain, _mm_setr_pd(in0[i], in1[i])));
-               });
+    withInputMeters([&](auto meters) {
+      for (int i = 0; i < nFrames; ++i)
+        meterInput(meters, i);
+      meters.Store(nFrames > 0);
+    });
   }
 
   if (mOversampler.Factor() == 1)
@@ -243,20 +234,36 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
   // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
   // the output meters then see what leaves the plug-in.
-  {
-    const double upper0 = mClippers[0].UpperClamp(), lower0 = mClippers[0].LowerClamp();
-    const double upper1 = mClippers[1].UpperClamp(), lower1 = mClippers[1].LowerClamp();
-    const __m128d upper = _mm_setr_pd(upper0, upper1), lower = _mm_setr_pd(lower0, lower1);
-    MeterBlock(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
-               mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto& meters, int i) {
-                 // max(lower, min(upper, x)), with the operands in the order std::max and
-                 // std::min compare them.
-                 const __m128d frame = _mm_max_pd(_mm_min_pd(_mm_setr_pd(out0[i], out1[i]), upper), lower);
-                 _mm_store_sd(&out0[i], frame);
-                 _mm_storeh_pd(&out1[i], frame);
-                 meters.Process(frame);
-               });
-  }
+  const __m128d upper = _mm_setr_pd(mClippers[0].UpperClamp(), mClippers[1].UpperClamp());
+  const __m128d lower = _mm_setr_pd(mClippers[0].LowerClamp(), mClippers[1].LowerClamp());
+  auto clampAndMeterOutput = [&](auto& meters, int i) {
+    // max(lower, min(upper, x)), with the operands in the order std::max and std::min compare
+    // them.
+    const __m128d frame = _mm_max_pd(_mm_min_pd(_mm_setr_pd(out0[i], out1[i]), upper), lower);
+    _mm_store_sd(&out0[i], frame);
+    _mm_storeh_pd(&out1[i], frame);
+    meters.Process(frame);
+  };
+  WithStereoMeters(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
+                   mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto outputMeters) {
+                     if (inPlace)
+                     {
+                       for (int i = 0; i < nFrames; ++i)
+                         clampAndMeterOutput(outputMeters, i);
+                     }
+                     else
+                     {
+                       withInputMeters([&](auto inputMeters) {
+                         for (int i = 0; i < nFrames; ++i)
+                         {
+                           meterInput(inputMeters, i);
+                           clampAndMeterOutput(outputMeters, i);
+                         }
+                         inputMeters.Store(nFrames > 0);
+                       });
+                     }
+                     outputMeters.Store(nFrames > 0);
+                   });
 
   // At most one tick per block; the remainder carries over.
   mTickCounter += nFrames;
@@ -291,10 +298,8 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
-  if (StereoMeters<true>::CanRunSteady(units.levelLeft, units.levelRight))
-    RunChain<true>(units, settings, inL, inR, outL, outR, count);
-  else
-    RunChain<false>(units, settings, inL, inR, outL, outR, count);
+  WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count,
+                   [&](auto meters) { RunChain(units, meters, settings, inL, inR, outL, outR, count); });
 }
 
 double Velquin::GetGainReductionDb()

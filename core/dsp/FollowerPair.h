@@ -2,6 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <cmath>
+#include <cstdint>
+
 #include "core/dsp/EnvelopeFollower.h"
 
 namespace velquin {
@@ -221,6 +224,68 @@ private:
   __m128d mEnvelope, mAttack, mRelease;
   __m128d mLastRise = _mm_setzero_pd();
   __m128d mRose = _mm_setzero_pd();
+};
+
+// Two peak-hold followers (instant attack) that stay in their hold for a whole block: the
+// block is too short for the hold to run out, whatever the signal. Each step is then "take the
+// level if it is higher, restart the hold on a rise, else count", the values and counts of
+// EnvelopeFollower, with a far shorter chain from one step to the next.
+class HoldingPeakPair
+{
+public:
+  static bool Applies(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right,
+                      int32_t steps) noexcept
+  {
+    auto holding = [steps](const EnvelopeFollower::Running& f) {
+      return f.state == EnvelopeFollower::kAttackHold && f.attackCoefficient == 0.0 &&
+             int64_t{f.holdCounter} + steps <= int64_t{f.holdLength};
+    };
+    return holding(left) && holding(right) && left.mode == right.mode;
+  }
+
+  HoldingPeakPair(const EnvelopeFollower::Running& left, const EnvelopeFollower::Running& right) noexcept
+    : mEnvelope(_mm_setr_pd(left.envelope, right.envelope))
+    , mHoldCounter(_mm_setr_pd(left.holdCounter, right.holdCounter))
+  {
+  }
+
+  void Process(__m128d input) noexcept { Step(_mm_andnot_pd(_mm_set1_pd(-0.0), input)); }
+
+  // For followers in the gain-reduction mode: the input is a gain.
+  void ProcessGainReduction(__m128d gain) noexcept
+  {
+    const __m128d one = _mm_set1_pd(1.0);
+    Step(_mm_sub_pd(one, _mm_min_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), gain), one)));
+  }
+
+  void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right) const noexcept
+  {
+    left.envelope = FollowerPair::Lane0(mEnvelope);
+    right.envelope = FollowerPair::Lane1(mEnvelope);
+    left.holdCounter = static_cast<int32_t>(FollowerPair::Lane0(mHoldCounter));
+    right.holdCounter = static_cast<int32_t>(FollowerPair::Lane1(mHoldCounter));
+  }
+
+private:
+  void Step(__m128d level) noexcept
+  {
+    const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
+    // A rise moves by (envelope - level) x 0 + level, which is the level itself unless the
+    // level is infinite (then it is NaN); both cases are rare enough for a branch.
+    __m128d next = _mm_max_pd(level, mEnvelope);
+    const __m128d unusual = _mm_or_pd(_mm_cmpeq_pd(level, _mm_set1_pd(HUGE_VAL)),
+                                      _mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero)));
+    if (_mm_movemask_pd(_mm_and_pd(rise, unusual)) != 0)
+    {
+      const __m128d moved = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(mEnvelope, level), _mm_setzero_pd()), level);
+      next = FollowerPair::Select(rise, moved, mEnvelope);
+      next = _mm_andnot_pd(_mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero)), next);
+    }
+    mEnvelope = next;
+    mHoldCounter = _mm_andnot_pd(rise, _mm_add_pd(mHoldCounter, _mm_set1_pd(1.0)));
+  }
+
+  __m128d mEnvelope, mHoldCounter;
 };
 
 } // namespace velquin

@@ -76,6 +76,11 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   __m128d previous = Pair(l.previousSample, r.previousSample);
   __m128d smoothed = Pair(l.smoothedGain, r.smoothedGain);
   __m128d glided = zero;
+  __m128d autoReleaseLevel = Pair(l.autoReleaseLevel, r.autoReleaseLevel);
+  const __m128d autoReleaseKneeLevel = Pair(l.autoReleaseKneeLevel, r.autoReleaseKneeLevel);
+  const __m128d thresholdDb = Pair(l.thresholdDb, r.thresholdDb);
+  const __m128d minusLn10PerRate = Pair(l.minusLn10PerRate, r.minusLn10PerRate);
+  const __m128d restingRelease = LookAheadLimiter::AutoReleaseCoefficientFor(zero, minusLn10PerRate);
   __m128d magnitude = zero;
   using Followers = std::conditional_t<kSteady, SteadyFollowerPair, FollowerPair>;
   Followers detector(l.levelDetector, r.levelDetector);
@@ -124,11 +129,12 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     {
       // The release coefficient depends on the level alone, so it is worked out before the
       // detector needs it, off the detector's own chain of dependent steps.
-      const __m128d level = autoReleaseDetector.Process(magnitude);
-      l.autoReleaseLevel = Lane0(level);
-      r.autoReleaseLevel = Lane1(level);
-      const __m128d release =
-        Pair(LookAheadLimiter::AutoReleaseCoefficient(l), LookAheadLimiter::AutoReleaseCoefficient(r));
+      autoReleaseLevel = autoReleaseDetector.Process(magnitude);
+      // Levels at or below the knee all share one coefficient.
+      __m128d release = restingRelease;
+      if (_mm_movemask_pd(_mm_cmpnle_pd(autoReleaseLevel, autoReleaseKneeLevel)) != 0)
+        release = LookAheadLimiter::AutoReleaseCoefficients(autoReleaseLevel, autoReleaseKneeLevel, thresholdDb,
+                                                            minusLn10PerRate);
       detected = detector.Process(magnitude, release);
     }
     else
@@ -189,6 +195,8 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   r.glideChanged = r.glideChanged || (glidedBits & 2) != 0;
   if (kAuto && count > 0)
   {
+    l.autoReleaseLevel = Lane0(autoReleaseLevel);
+    r.autoReleaseLevel = Lane1(autoReleaseLevel);
     l.autoReleaseFollowed = true;
     r.autoReleaseFollowed = true;
   }

@@ -8,12 +8,6 @@ namespace velquin {
 
 namespace {
 
-// Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
-// 2.7 dB, from 3.5^-3.5 s.
-constexpr double kAutoReleaseDbPerStep = 2.7;
-constexpr double kAutoReleaseOffset = 3.5;
-const double kLn3Point5 = std::log(3.5);
-
 void ResetFollower(EnvelopeFollower& follower) noexcept
 {
   follower.Reset();
@@ -160,13 +154,6 @@ void LookAheadLimiter::Store(Running& r) noexcept
   }
   mLastOverDb = r.lastOverDb;
   mLastAutoReleaseCoefficient = r.lastAutoReleaseCoefficient;
-}
-
-double LookAheadLimiter::AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept
-{
-  // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
-  // cost far less than the two powers and differ from them only in rounding.
-  return std::exp(minusLn10PerRate * std::exp(kLn3Point5 * (kAutoReleaseOffset - overDb / kAutoReleaseDbPerStep)));
 }
 
 } // namespace velquin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cassert>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +11,7 @@
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/PairMath.h"
 #include "core/dsp/Relaxed.h"
 
 namespace velquin {
@@ -123,7 +126,16 @@ private:
   static void StartSegment(Running& r) noexcept;
   static double AutoReleaseCoefficient(Running& r) noexcept;
   static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
-  static double AutoReleaseCoefficientFor(double overDb, double minusLn10PerRate) noexcept;
+  static __m128d AutoReleaseCoefficients(__m128d level, __m128d kneeLevel, __m128d thresholdDb,
+                                         __m128d minusLn10PerRate) noexcept;
+  static __m128d AutoReleaseCoefficientFor(__m128d overDb, __m128d minusLn10PerRate) noexcept;
+  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
+  static constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
+  // Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
+  // 2.7 dB, from 3.5^-3.5 s.
+  static constexpr double kAutoReleaseDbPerStep = 2.7;
+  static constexpr double kAutoReleaseOffset = 3.5;
+  static constexpr double kLn3Point5 = 1.252762968495368; // ln 3.5, to the last bit
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -202,8 +214,6 @@ inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
   double overDb = 0.0; // at or below the knee level: no logarithm needed
   if (!(level <= r.autoReleaseKneeLevel))
   {
-    // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
-    constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
     const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
     overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
     if (!(overDb > 0.0))
@@ -212,9 +222,50 @@ inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
   if (overDb != r.lastOverDb)
   {
     r.lastOverDb = overDb;
-    r.lastAutoReleaseCoefficient = AutoReleaseCoefficientFor(overDb, r.minusLn10PerRate);
+    r.lastAutoReleaseCoefficient = _mm_cvtsd_f64(AutoReleaseCoefficientFor(_mm_set_sd(overDb), _mm_set_sd(r.minusLn10PerRate)));
   }
   return r.lastAutoReleaseCoefficient;
+}
+
+inline __m128d LookAheadLimiter::AutoReleaseCoefficients(__m128d level, __m128d kneeLevel, __m128d thresholdDb,
+                                                         __m128d minusLn10PerRate) noexcept
+{
+  // Lane by lane what AutoReleaseCoefficient works out, without its branches.
+  const __m128d zero = _mm_setzero_pd();
+  // The logarithm stays the library's: it is no cheaper in lanes.
+  const __m128d logLevel =
+    _mm_setr_pd(std::log(_mm_cvtsd_f64(level)), std::log(_mm_cvtsd_f64(_mm_unpackhi_pd(level, level))));
+  const __m128d levelDb = _mm_or_pd(
+    _mm_and_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_mul_pd(_mm_set1_pd(kDbPerNeper), logLevel)),
+    _mm_andnot_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_set1_pd(kSilenceDb)));
+  __m128d overDb = _mm_add_pd(_mm_sub_pd(levelDb, thresholdDb), _mm_set1_pd(kAutoReleaseKneeDb));
+  overDb = _mm_and_pd(_mm_cmpgt_pd(overDb, zero), overDb);
+  overDb = _mm_and_pd(_mm_cmpnle_pd(level, kneeLevel), overDb);
+  return AutoReleaseCoefficientFor(overDb, minusLn10PerRate);
+}
+
+inline __m128d LookAheadLimiter::AutoReleaseCoefficientFor(__m128d overDb, __m128d minusLn10PerRate) noexcept
+{
+  // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
+  // cost far less than the two powers and differ from them only in rounding.
+  const __m128d exponent = _mm_mul_pd(
+    _mm_set1_pd(kLn3Point5),
+    _mm_sub_pd(_mm_set1_pd(kAutoReleaseOffset), _mm_div_pd(overDb, _mm_set1_pd(kAutoReleaseDbPerStep))));
+  const __m128d x = _mm_mul_pd(minusLn10PerRate, ExpPair(exponent));
+  // At the engine's rates x is tiny (T >= 3.5^-3.5 s, so |x| <= ln 10 / (0.0124 s x rate)): a
+  // Taylor series to the sixth power then leaves an error far below the last bit, at a
+  // fraction of the cost of a full exponential.
+  constexpr double kShortestReleaseSeconds = 0.0124;
+  constexpr double kSeriesLimit = 0.0045; // x^7 / 7! < 2^-66 below it
+  if (-_mm_cvtsd_f64(minusLn10PerRate) / kShortestReleaseSeconds > kSeriesLimit)
+    return ExpPair(x);
+  __m128d series = _mm_set1_pd(1.0 / 720.0);
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 120.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 24.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 6.0));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(0.5));
+  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
+  return _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
 }
 
 template <typename ModeT, typename AutoT>

@@ -8,17 +8,23 @@
 namespace velquin {
 
 // The needle (level) and peak-hold followers of one stereo meter, stepped frame by frame over
-// a block: Load at the start, Process per frame, Store at the end. Needles that are at work
-// (kSteady, see CanRunSteady) step as a SteadyFollowerPair, since their rises and falls
-// follow the signal and would mispredict; peak-hold followers rise rarely and step on their
-// own. Every value equals what the followers' own Process would give.
-template <bool kSteady>
+// a block: construct at the start, Process per frame, Store at the end. Needles at work
+// (kSteadyLevels, see CanRunSteady) step as a SteadyFollowerPair, since their rises and falls
+// follow the signal and would mispredict; peak-hold followers whose hold outlasts the block
+// (kHoldingPeaks, see CanHoldPeaks) step as a HoldingPeakPair; all others step one by one.
+// Every value equals what the followers' own Process would give.
+template <bool kSteadyLevels, bool kHoldingPeaks>
 class StereoMeters
 {
 public:
   static bool CanRunSteady(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight) noexcept
   {
     return SteadyFollowerPair::Applies(levelLeft.Load(), levelRight.Load(), levelLeft.Mode());
+  }
+  static bool CanHoldPeaks(const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight,
+                           int32_t steps) noexcept
+  {
+    return HoldingPeakPair::Applies(peakLeft.Load(), peakRight.Load(), steps);
   }
 
   StereoMeters(EnvelopeFollower& levelLeft, EnvelopeFollower& levelRight, EnvelopeFollower& peakLeft,
@@ -29,33 +35,42 @@ public:
     , mPeakLeft(peakLeft.Load())
     , mPeakRight(peakRight.Load())
     , mSteadyLevels(mLevelLeft, mLevelRight)
+    , mHoldingPeaks(mPeakLeft, mPeakRight)
   {
   }
 
   // A frame of levels (lane 0 left, lane 1 right).
   void Process(__m128d frame) noexcept
   {
-    if constexpr (kSteady)
+    if constexpr (kSteadyLevels)
       mSteadyLevels.Process(frame);
     else
       ProcessLevelsOneByOne(frame);
-    ProcessPeaks(frame);
+    if constexpr (kHoldingPeaks)
+      mHoldingPeaks.Process(frame);
+    else
+      ProcessPeaksOneByOne(frame);
   }
 
   // A frame of gains, for followers in the gain-reduction mode.
   void ProcessGainReduction(__m128d frame) noexcept
   {
-    if constexpr (kSteady)
+    if constexpr (kSteadyLevels)
       mSteadyLevels.ProcessGainReduction(frame);
     else
       ProcessLevelsOneByOne(frame);
-    ProcessPeaks(frame);
+    if constexpr (kHoldingPeaks)
+      mHoldingPeaks.ProcessGainReduction(frame);
+    else
+      ProcessPeaksOneByOne(frame);
   }
 
   void Store(bool stepped) noexcept
   {
-    if constexpr (kSteady)
+    if constexpr (kSteadyLevels)
       mSteadyLevels.Unpack(mLevelLeft, mLevelRight, stepped);
+    if constexpr (kHoldingPeaks)
+      mHoldingPeaks.Unpack(mPeakLeft, mPeakRight);
     mFollowers[0]->Store(mLevelLeft);
     mFollowers[1]->Store(mLevelRight);
     mFollowers[2]->Store(mPeakLeft);
@@ -68,7 +83,7 @@ private:
     mLevelLeft.Process(FollowerPair::Lane0(frame));
     mLevelRight.Process(FollowerPair::Lane1(frame));
   }
-  void ProcessPeaks(__m128d frame) noexcept
+  void ProcessPeaksOneByOne(__m128d frame) noexcept
   {
     mPeakLeft.Process(FollowerPair::Lane0(frame));
     mPeakRight.Process(FollowerPair::Lane1(frame));
@@ -77,6 +92,25 @@ private:
   EnvelopeFollower* mFollowers[4];
   EnvelopeFollower::Running mLevelLeft, mLevelRight, mPeakLeft, mPeakRight;
   SteadyFollowerPair mSteadyLevels;
+  HoldingPeakPair mHoldingPeaks;
 };
+
+// Calls use(meters) with the StereoMeters that fit the followers' state for a block of
+// `steps` frames.
+template <typename UseFn>
+void WithStereoMeters(EnvelopeFollower& levelLeft, EnvelopeFollower& levelRight, EnvelopeFollower& peakLeft,
+                      EnvelopeFollower& peakRight, int32_t steps, UseFn&& use) noexcept
+{
+  const bool steady = StereoMeters<true, true>::CanRunSteady(levelLeft, levelRight);
+  const bool holding = StereoMeters<true, true>::CanHoldPeaks(peakLeft, peakRight, steps);
+  if (steady && holding)
+    use(StereoMeters<true, true>(levelLeft, levelRight, peakLeft, peakRight));
+  else if (steady)
+    use(StereoMeters<true, false>(levelLeft, levelRight, peakLeft, peakRight));
+  else if (holding)
+    use(StereoMeters<false, true>(levelLeft, levelRight, peakLeft, peakRight));
+  else
+    use(StereoMeters<false, false>(levelLeft, levelRight, peakLeft, peakRight));
+}
 
 } // namespace velquin

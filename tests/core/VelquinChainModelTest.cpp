@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <random>
@@ -222,4 +223,29 @@ TEST(VelquinChain, EveryOutputSampleAndMeterEqualsTheSingleChannelUnitsStepBySte
   // Host blocks of the announced size and of an odd smaller size, alternately.
   for (size_t k = 0; k < cases.size(); ++k)
     ExpectEngineMatchesModel(cases[k], k % 2 == 0 ? 512 : 100);
+}
+
+TEST(VelquinChain, InPlaceBlocksMeterTheInputBeforeTheChainOverwritesIt)
+{
+  const Stereo input = TestSignal(8192);
+  Engine apart, inPlace;
+  std::vector<double> bufL(512), bufR(512), outL(512), outR(512);
+  for (size_t offset = 0; offset < input[0].size(); offset += 512)
+  {
+    std::copy_n(&input[0][offset], 512, bufL.begin());
+    std::copy_n(&input[1][offset], 512, bufR.begin());
+    double* ins[2] = {const_cast<double*>(&input[0][offset]), const_cast<double*>(&input[1][offset])};
+    double* outs[2] = {outL.data(), outR.data()};
+    apart.plug.ProcessBlock(ins, outs, 512);
+    double* both[2] = {bufL.data(), bufR.data()};
+    inPlace.plug.ProcessBlock(both, both, 512);
+    ASSERT_EQ(bufL, outL) << offset;
+    ASSERT_EQ(bufR, outR) << offset;
+  }
+  for (size_t m = 0; m < apart.plug.GetLevelMeters().size(); ++m)
+  {
+    EXPECT_EQ(inPlace.plug.GetLevelMeters()[m].Envelope(), apart.plug.GetLevelMeters()[m].Envelope()) << m;
+    EXPECT_EQ(inPlace.plug.GetPeakHoldMeters()[m].Envelope(), apart.plug.GetPeakHoldMeters()[m].Envelope()) << m;
+  }
+  EXPECT_GT(inPlace.plug.GetLevelMeters()[kLevelInputLeft].Envelope(), 0.5);
 }
