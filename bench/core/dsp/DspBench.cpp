@@ -15,6 +15,7 @@
 #include "LiteralLimiter.h"
 #include "core/dsp/CeilingClipper.h"
 #include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/LimiterPair.h"
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/Oversampler.h"
 #include "core/dsp/SineSaturator.h"
@@ -117,6 +118,40 @@ BENCHMARK(BM_LookAheadLimiter)
   ->ArgNames({"block", "mode", "auto"})
   ->ArgsProduct({{64, 512, 4096}, {1, 2}, {0, 1}});
 BENCHMARK(BM_LiteralLimiterReference)->ArgNames({"block", "mode", "auto"})->ArgsProduct({{512}, {1, 2}, {0, 1}});
+
+// Both channels' limiters stepped together in lanes, as the engine runs them, on the same
+// material delayed by a quarter second in the right channel; items are stereo frames.
+void BM_LimiterPair(benchmark::State& state)
+{
+  LookAheadLimiter left, right;
+  for (LookAheadLimiter* limiter : {&left, &right})
+  {
+    limiter->Init(96000.0, 10.0);
+    limiter->SetParams(-6.0, 6.0, 0.0005, 0.1, static_cast<int32_t>(state.range(2)));
+  }
+  const int32_t mode = static_cast<int32_t>(state.range(1));
+  const std::vector<double>& signal = Signal();
+  const size_t block = static_cast<size_t>(state.range(0));
+  const size_t offset = 12000;
+  std::vector<double> delayed[2], gains[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    delayed[c].resize(block);
+    gains[c].resize(block);
+  }
+  size_t position = 0;
+  for (auto _ : state)
+  {
+    LimiterPair::ProcessBlock(left, right, signal.data() + position, signal.data() + (position + offset) % (kSignalLength - block),
+                              delayed[0].data(), delayed[1].data(), gains[0].data(), gains[1].data(),
+                              static_cast<int32_t>(block), mode);
+    benchmark::DoNotOptimize(gains[1].data());
+    benchmark::ClobberMemory();
+    position = (position + block) % (kSignalLength - block - offset);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block));
+}
+BENCHMARK(BM_LimiterPair)->ArgNames({"block", "mode", "auto"})->ArgsProduct({{64, 512}, {1, 2}, {0, 1}});
 
 // Up- and down-sampling of both channels around a chain that copies, as the block code runs
 // it; items are host sample frames. range(0) = block, range(1) = factor, range(2) = rate.
