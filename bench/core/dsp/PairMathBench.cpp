@@ -1,6 +1,7 @@
-// Cost per pair of the two-lane exp and log against two calls of std::exp / std::log on the same
-// inputs. Items are pairs (one sample of both channels): 1e9 / items per second is the cost per
-// pair in nanoseconds. Loading and storing the pairs alone is the floor.
+// Cost per pair of the two-lane exp against two calls of std::exp on the same inputs, and of the
+// limiter's whole automatic-release coefficient with either. Items are pairs (one sample of both
+// channels): 1e9 / items per second is the cost per pair in nanoseconds. Loading and storing the
+// pairs alone is the floor.
 //
 // range(0) = 0 times independent pairs (throughput). range(0) = 1 makes every pair wait for the
 // previous result (input + 0 * previous output), as a per-sample loop whose state feeds the next
@@ -22,8 +23,8 @@ using namespace velquin;
 
 constexpr size_t kPairs = 1024;
 
-// Lane values as the limiter's automatic release sees them: levels for the logarithm, and
-// arguments of both of its exponentials for the exponential.
+// Lane values as the limiter's automatic release sees them: levels for the whole coefficient, and
+// arguments of both of its exponentials for the exponential alone.
 std::vector<double> Inputs(double from, double to, bool logUniform)
 {
   std::vector<double> values(2 * kPairs);
@@ -97,24 +98,9 @@ void BM_StdExpTwice(benchmark::State& state)
 }
 BENCHMARK(BM_StdExpTwice)->ArgName("chained")->Arg(0)->Arg(1);
 
-void BM_LogPair(benchmark::State& state)
-{
-  RunPairs(state, Levels(),
-           [](const double* in, double* out) { _mm_storeu_pd(out, LogPair(_mm_loadu_pd(in))); });
-}
-BENCHMARK(BM_LogPair)->ArgName("chained")->Arg(0)->Arg(1);
-
-void BM_StdLogTwice(benchmark::State& state)
-{
-  RunPairs(state, Levels(), [](const double* in, double* out) {
-    out[0] = std::log(in[0]);
-    out[1] = std::log(in[1]);
-  });
-}
-BENCHMARK(BM_StdLogTwice)->ArgName("chained")->Arg(0)->Arg(1);
-
 // The whole automatic-release coefficient of both channels (one log, two exps per lane) at
-// 48 kHz and a -6 dB threshold.
+// 48 kHz and a -6 dB threshold. The pair variant takes the logarithm lane by lane with std::log,
+// as the limiter does, and the exponentials in pairs.
 constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
 constexpr double kThresholdDb = -6.0;
 constexpr double kMinusLn10PerRate = -std::numbers::ln10 / 48000.0;
@@ -123,7 +109,8 @@ const double kLn3Point5 = std::log(3.5);
 void BM_AutoReleaseCoefficientPair(benchmark::State& state)
 {
   RunPairs(state, Levels(), [](const double* in, double* out) {
-    const __m128d levelDb = _mm_mul_pd(_mm_set1_pd(kDbPerNeper), LogPair(_mm_loadu_pd(in)));
+    const __m128d logLevel = _mm_setr_pd(std::log(in[0]), std::log(in[1]));
+    const __m128d levelDb = _mm_mul_pd(_mm_set1_pd(kDbPerNeper), logLevel);
     const __m128d overDb =
         _mm_max_pd(_mm_setzero_pd(), _mm_sub_pd(levelDb, _mm_set1_pd(kThresholdDb - 7.0)));
     const __m128d steps = _mm_sub_pd(_mm_set1_pd(3.5), _mm_div_pd(overDb, _mm_set1_pd(2.7)));

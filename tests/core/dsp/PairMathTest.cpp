@@ -18,8 +18,6 @@ namespace {
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kSmallestSubnormal = std::numeric_limits<double>::denorm_min();
-constexpr double kSmallestNormal = std::numeric_limits<double>::min();
-constexpr double kLargest = std::numeric_limits<double>::max();
 
 using PairFunction = __m128d (*)(__m128d) noexcept;
 using ScalarFunction = double (*)(double);
@@ -27,11 +25,6 @@ using ScalarFunction = double (*)(double);
 double StdExp(double x)
 {
   return std::exp(x);
-}
-
-double StdLog(double x)
-{
-  return std::log(x);
 }
 
 struct Pair
@@ -96,8 +89,7 @@ SweepResult Sweep(PairFunction function, ScalarFunction reference,
 enum class Spread
 {
   kUniform,          // uniform between from and to
-  kLogUniform,       // 2^u with u uniform between from and to
-  kSignedLogUniform, // as kLogUniform, each sign half the time
+  kSignedLogUniform, // 2^u with u uniform between from and to, each sign half the time
   kConsecutive,      // every double from 'from' upwards (to is unused)
 };
 
@@ -122,9 +114,6 @@ std::vector<double> Inputs(const SweepCase& sweep, size_t count)
     switch (sweep.spread)
     {
     case Spread::kUniform: x = sweep.from + (sweep.to - sweep.from) * unit(random); break;
-    case Spread::kLogUniform:
-      x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random));
-      break;
     case Spread::kSignedLogUniform:
       x = std::exp2(sweep.from + (sweep.to - sweep.from) * unit(random)) *
           (random() & 1 ? 1.0 : -1.0);
@@ -153,16 +142,6 @@ TEST_P(PairMathSweep, StaysWithinOneUlpOfTheStandardLibraryAndMostlyMatchesItExa
 INSTANTIATE_TEST_SUITE_P(
     Ranges, PairMathSweep,
     testing::Values(
-        SweepCase{"LogOfEveryBinade", LogPair, StdLog, Spread::kLogUniform, -1074.0, 1024.0},
-        SweepCase{"LogOfSubnormals", LogPair, StdLog, Spread::kLogUniform, -1074.0, -1022.0},
-        SweepCase{"LogOfLevels", LogPair, StdLog, Spread::kUniform, 1e-7, 4.0},
-        SweepCase{"LogNearOne", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6, 1.0 + 0x1p-6},
-        SweepCase{"LogOfConsecutiveDoublesBelowOne", LogPair, StdLog, Spread::kConsecutive,
-                  1.0 - 50000 * 0x1p-53, 0.0},
-        SweepCase{"LogOfConsecutiveDoublesFromOne", LogPair, StdLog, Spread::kConsecutive, 1.0,
-                  0.0},
-        SweepCase{"LogAcrossTheLowEndOfTheReducedRange", LogPair, StdLog, Spread::kConsecutive,
-                  0.6875 - 50000 * 0x1p-53, 0.0},
         SweepCase{"ExpOfTheWholeFiniteRange", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
         SweepCase{"ExpOfEveryMagnitude", ExpPair, StdExp, Spread::kSignedLogUniform, -80.0, 9.47},
         SweepCase{"ExpNearZero", ExpPair, StdExp, Spread::kUniform, -0x1p-7, 0x1p-7},
@@ -219,33 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
         SpecialCase{"ExpRoundingToTheSmallestSubnormal", ExpPair, -745.0, kSmallestSubnormal},
         SpecialCase{"ExpUnderflowingToZero", ExpPair, -745.2, 0.0},
         SpecialCase{"ExpOfALargeNegativeNumber", ExpPair, -1e300, 0.0},
-        SpecialCase{"ExpOfOne", ExpPair, 1.0, std::numbers::e},
-        SpecialCase{"LogOfOne", LogPair, 1.0, 0.0},
-        SpecialCase{"LogOfZero", LogPair, 0.0, -kInfinity},
-        SpecialCase{"LogOfMinusZero", LogPair, -0.0, -kInfinity},
-        SpecialCase{"LogOfANegativeNumber", LogPair, -1.0, kNan},
-        SpecialCase{"LogOfTheNegativeSmallestSubnormal", LogPair, -kSmallestSubnormal, kNan},
-        SpecialCase{"LogOfMinusInfinity", LogPair, -kInfinity, kNan},
-        SpecialCase{"LogOfInfinity", LogPair, kInfinity, kInfinity},
-        SpecialCase{"LogOfNan", LogPair, kNan, kNan},
-        SpecialCase{"LogOfTwo", LogPair, 2.0, std::numbers::ln2},
-        SpecialCase{"LogOfFour", LogPair, 4.0, 2.0 * std::numbers::ln2}),
+        SpecialCase{"ExpOfOne", ExpPair, 1.0, std::numbers::e}),
     [](const testing::TestParamInfo<SpecialCase>& info) { return std::string(info.param.name); });
-
-TEST(PairMath, LogOfPowersOfTwoIsTheExponentTimesLn2DownIntoTheSubnormals)
-{
-  // e ln2 rounded once, to within the 1 ulp allowed, for the extremes and the binade edges.
-  for (const int exponent : {-1074, -1060, -1023, -1022, -1, 1, 500, 1023})
-  {
-    const double x = std::ldexp(1.0, exponent);
-    const long double exact = static_cast<long double>(exponent) * std::numbers::ln2_v<long double>;
-    EXPECT_LE(UlpDistance(Evaluate(LogPair, x, 3.0).lane0, static_cast<double>(exact)), 1)
-        << exponent;
-  }
-  EXPECT_LE(UlpDistance(Evaluate(LogPair, kLargest, 3.0).lane0, 709.782712893384), 1);
-  EXPECT_LE(UlpDistance(Evaluate(LogPair, kSmallestNormal, 3.0).lane0, -1022.0 * std::numbers::ln2),
-            1);
-}
 
 TEST(PairMath, EachLaneGetsTheResultItWouldGetAlone)
 {
@@ -253,20 +207,17 @@ TEST(PairMath, EachLaneGetsTheResultItWouldGetAlone)
   const std::vector<Pair> pairs = {{0.5, 3.0},  {-2.0, 700.0},    {1000.0, 0.25},
                                    {kNan, 1.0}, {-720.0, 5.0},    {kSmallestSubnormal, 2.0},
                                    {-1.0, 8.0}, {0.0, kInfinity}, {-745.0, 709.7}};
-  for (const PairFunction function : {PairFunction{ExpPair}, PairFunction{LogPair}})
+  for (const Pair& pair : pairs)
   {
-    for (const Pair& pair : pairs)
+    for (const Pair& input : {pair, Pair{pair.lane1, pair.lane0}})
     {
-      for (const Pair& input : {pair, Pair{pair.lane1, pair.lane0}})
-      {
-        const Pair together = Evaluate(function, input.lane0, input.lane1);
-        const double alone0 = Evaluate(function, input.lane0, input.lane0).lane0;
-        const double alone1 = Evaluate(function, input.lane1, input.lane1).lane1;
-        EXPECT_EQ(UlpDistance(together.lane0, alone0), 0)
-            << input.lane0 << " beside " << input.lane1;
-        EXPECT_EQ(UlpDistance(together.lane1, alone1), 0)
-            << input.lane1 << " beside " << input.lane0;
-      }
+      const Pair together = Evaluate(ExpPair, input.lane0, input.lane1);
+      const double alone0 = Evaluate(ExpPair, input.lane0, input.lane0).lane0;
+      const double alone1 = Evaluate(ExpPair, input.lane1, input.lane1).lane1;
+      EXPECT_EQ(UlpDistance(together.lane0, alone0), 0)
+          << input.lane0 << " beside " << input.lane1;
+      EXPECT_EQ(UlpDistance(together.lane1, alone1), 0)
+          << input.lane1 << " beside " << input.lane0;
     }
   }
 }
@@ -275,9 +226,7 @@ TEST(PairMath, OrdinaryResultsDoNotChangeWhenTheAudioThreadFlushesDenormals)
 {
   // Audio threads often run with flush-to-zero and denormals-are-zero set: nothing inside the
   // ordinary path may pass through a subnormal value.
-  std::vector<double> logInputs =
-      Inputs({"", LogPair, StdLog, Spread::kLogUniform, -1020.0, 1023.0}, 20000);
-  std::vector<double> expInputs =
+  const std::vector<double> expInputs =
       Inputs({"", ExpPair, StdExp, Spread::kUniform, -700.0, 700.0}, 20000);
   const auto run = [](PairFunction function, const std::vector<double>& inputs) {
     std::vector<double> outputs(inputs.size());
@@ -285,16 +234,13 @@ TEST(PairMath, OrdinaryResultsDoNotChangeWhenTheAudioThreadFlushesDenormals)
       _mm_storeu_pd(&outputs[i], function(_mm_loadu_pd(&inputs[i])));
     return outputs;
   };
-  const std::vector<double> plainLogs = run(LogPair, logInputs);
   const std::vector<double> plainExps = run(ExpPair, expInputs);
 
   const unsigned int savedControl = _mm_getcsr();
   _mm_setcsr(savedControl | 0x8040); // flush to zero (bit 15), denormals are zero (bit 6)
-  const std::vector<double> flushedLogs = run(LogPair, logInputs);
   const std::vector<double> flushedExps = run(ExpPair, expInputs);
   _mm_setcsr(savedControl);
 
-  EXPECT_EQ(flushedLogs, plainLogs);
   EXPECT_EQ(flushedExps, plainExps);
 }
 
@@ -303,12 +249,6 @@ TEST(PairMath, OrdinaryResultsDoNotChangeWhenTheAudioThreadFlushesDenormals)
 TEST(PairMath, DISABLED_ReportsAccuracyOverTenMillionInputsPerRange)
 {
   const std::vector<SweepCase> sweeps = {
-      {"log of every binade, log-uniform", LogPair, StdLog, Spread::kLogUniform, -1074.0, 1024.0},
-      {"log of [1 - 2^-6, 1 + 2^-6]", LogPair, StdLog, Spread::kUniform, 1.0 - 0x1p-6,
-       1.0 + 0x1p-6},
-      {"log of [1e-7, 4]", LogPair, StdLog, Spread::kUniform, 1e-7, 4.0},
-      {"log of consecutive doubles from 1 - 5e6 ulp", LogPair, StdLog, Spread::kConsecutive,
-       1.0 - 5e6 * 0x1p-53, 0.0},
       {"exp of [-746, 710]", ExpPair, StdExp, Spread::kUniform, -746.0, 710.0},
       {"exp of +-[2^-60, 709], log-uniform", ExpPair, StdExp, Spread::kSignedLogUniform, -60.0,
        9.47},
