@@ -21,7 +21,22 @@ __m128d Select(__m128d mask, __m128d a, __m128d b) noexcept { return FollowerPai
 double* Choose(int condition, double* a, double* b) noexcept
 {
   const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(condition != 0);
-  return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(a) & mask) | (reinterpret_cast<uintptr_t>(b) & ~mask));
+  return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(a) & mask) |
+                                   (reinterpret_cast<uintptr_t>(b) & ~mask));
+}
+
+// The step calls that differ between the general and the steady follower pair.
+__m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
+__m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
+void Unpack(const FollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool) noexcept
+{
+  pair.Unpack(left, right);
+}
+void Unpack(const SteadyFollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool stepped) noexcept
+{
+  pair.Unpack(left, right, stepped);
 }
 
 } // namespace
@@ -40,27 +55,10 @@ int32_t LimiterPair::SegmentStart(const LookAheadLimiter::Running& r) noexcept
 
 // One limiter per lane. The ring cursor is shared: both rings have one length and move
 // together.
-namespace {
-
-// The step calls that differ between the general and the steady follower pair.
-__m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
-__m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
-void Unpack(const FollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
-            bool) noexcept
-{
-  pair.Unpack(left, right);
-}
-void Unpack(const SteadyFollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
-            bool stepped) noexcept
-{
-  pair.Unpack(left, right, stepped);
-}
-
-} // namespace
-
 template <int32_t kMode, bool kAuto, bool kSteady>
-void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft, const double* inputRight, double* delayedLeft,
-                      double* delayedRight, double* gainsLeft, double* gainsRight, int32_t count) noexcept
+void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft,
+                      const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
+                      double* gainsRight, int32_t count) noexcept
 {
   constexpr int32_t kWidth = LookAheadLimiter::kEntryWidth;
   const __m128d zero = _mm_setzero_pd();

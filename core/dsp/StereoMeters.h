@@ -40,30 +40,9 @@ public:
   }
 
   // A frame of levels (lane 0 left, lane 1 right).
-  void Process(__m128d frame) noexcept
-  {
-    if constexpr (kSteadyLevels)
-      mSteadyLevels.Process(frame);
-    else
-      ProcessLevelsOneByOne(frame);
-    if constexpr (kHoldingPeaks)
-      mHoldingPeaks.Process(frame);
-    else
-      ProcessPeaksOneByOne(frame);
-  }
-
+  void Process(__m128d frame) noexcept { Step<false>(frame); }
   // A frame of gains, for followers in the gain-reduction mode.
-  void ProcessGainReduction(__m128d frame) noexcept
-  {
-    if constexpr (kSteadyLevels)
-      mSteadyLevels.ProcessGainReduction(frame);
-    else
-      ProcessLevelsOneByOne(frame);
-    if constexpr (kHoldingPeaks)
-      mHoldingPeaks.ProcessGainReduction(frame);
-    else
-      ProcessPeaksOneByOne(frame);
-  }
+  void ProcessGainReduction(__m128d frame) noexcept { Step<true>(frame); }
 
   void Store(bool stepped) noexcept
   {
@@ -78,6 +57,24 @@ public:
   }
 
 private:
+  template <bool kGainReduction>
+  void Step(__m128d frame) noexcept
+  {
+    if constexpr (!kSteadyLevels)
+      ProcessLevelsOneByOne(frame);
+    else if constexpr (kGainReduction)
+      mSteadyLevels.ProcessGainReduction(frame);
+    else
+      mSteadyLevels.Process(frame);
+
+    if constexpr (!kHoldingPeaks)
+      ProcessPeaksOneByOne(frame);
+    else if constexpr (kGainReduction)
+      mHoldingPeaks.ProcessGainReduction(frame);
+    else
+      mHoldingPeaks.Process(frame);
+  }
+
   void ProcessLevelsOneByOne(__m128d frame) noexcept
   {
     mLevelLeft.Process(FollowerPair::Lane0(frame));
