@@ -576,7 +576,11 @@ std::intptr_t IPlugVST2::GetPinProperties(bool input, std::int32_t index, vst2::
   const int channels = input ? mEffect.numInputs : mEffect.numOutputs;
   if (!properties || index < 0 || index >= channels)
     return 0;
-  *properties = {};
+  // Only the fields every declaration of this record agrees on are written: some hosts declare
+  // it without the reserved tail, and clearing that would overwrite their stack.
+  std::memset(properties->label, 0, sizeof(properties->label));
+  std::memset(properties->shortLabel, 0, sizeof(properties->shortLabel));
+  properties->arrangementType = 0;
   std::snprintf(properties->label, sizeof(properties->label), "%s %d", input ? "Input" : "Output", index + 1);
   // Index is below the channel count (at most 256), so three digits always fit.
   std::snprintf(properties->shortLabel, sizeof(properties->shortLabel), "%s%d", input ? "In" : "Out",

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -501,6 +502,19 @@ TEST_F(Vst2Wrapper, PinsAreAStereoPair)
   EXPECT_EQ(pin.flags & vst2::PinFlags::kIsStereo, vst2::PinFlags::kIsStereo);
   EXPECT_EQ(pin.arrangementType, static_cast<std::int32_t>(vst2::SpeakerArrangementType::Stereo));
   EXPECT_EQ(Dispatch(EffectOpcode::GetOutputProperties, 2, 0, &pin), 0);
+}
+
+TEST_F(Vst2Wrapper, PinPropertiesLeaveTheReservedTailAlone)
+{
+  // Some hosts declare the record without its reserved tail: nothing past the short label may
+  // be written, or their stack is overwritten.
+  vst2::PinProperties pin;
+  std::memset(&pin, 0x5a, sizeof(pin));
+  ASSERT_EQ(Dispatch(EffectOpcode::GetOutputProperties, 0, 0, &pin), 1);
+  EXPECT_STREQ(pin.label, "Output 1");
+  const auto* bytes = reinterpret_cast<const unsigned char*>(&pin);
+  for (std::size_t i = offsetof(vst2::PinProperties, future); i < sizeof(pin); ++i)
+    ASSERT_EQ(bytes[i], 0x5a) << "byte " << i;
 }
 
 TEST_F(Vst2Wrapper, RateAndBlockSizeReachTheProcessorWhenTheHostResumes)
