@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/dsp/Decibels.h"
+#include "core/dsp/Lanes.h"
 #include "core/dsp/LimiterPair.h"
 #include "core/dsp/StereoMeters.h"
 
@@ -77,7 +78,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
       __m128d y = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(keep, gains), _mm_mul_pd(link, linked)),
                              _mm_setr_pd(delayedL[j], delayedR[j]));
       if (settings.saturate)
-        y = _mm_setr_pd(saturatorL.Process(FollowerPair::Lane0(y)), saturatorR.Process(FollowerPair::Lane1(y)));
+        y = _mm_setr_pd(saturatorL.Process(Lane0(y)), saturatorR.Process(Lane1(y)));
 
       // Most samples stay below the clippers' knee and pass unchanged with a ratio of 1.
       __m128d driven = _mm_mul_pd(y, drive);
@@ -86,12 +87,12 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
       ratio = one;
       if (bends != 0)
       {
-        double left = FollowerPair::Lane0(driven), right = FollowerPair::Lane1(driven);
+        double left = Lane0(driven), right = Lane1(driven);
         clipL.gainRatio = clipR.gainRatio = 1.0;
         if (bends & 1)
-          left = clipL.Bend(left, FollowerPair::Lane0(magnitude));
+          left = clipL.Bend(left, Lane0(magnitude));
         if (bends & 2)
-          right = clipR.Bend(right, FollowerPair::Lane1(magnitude));
+          right = clipR.Bend(right, Lane1(magnitude));
         driven = _mm_setr_pd(left, right);
         ratio = _mm_setr_pd(clipL.gainRatio, clipR.gainRatio);
       }
@@ -106,8 +107,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
     }
   }
 
-  clipL.gainRatio = FollowerPair::Lane0(ratio);
-  clipR.gainRatio = FollowerPair::Lane1(ratio);
+  SplitLanes(ratio, clipL.gainRatio, clipR.gainRatio);
   units.clippers[0].Store(clipL);
   units.clippers[1].Store(clipR);
   meters.Store(count > 0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/Lanes.h"
 
 namespace velquin {
 
@@ -49,25 +50,19 @@ public:
   // back into two records.
   void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right) const noexcept
   {
-    left.envelope = Lane0(mEnvelope);
-    right.envelope = Lane1(mEnvelope);
-    left.state = static_cast<int32_t>(Lane0(mState));
-    right.state = static_cast<int32_t>(Lane1(mState));
-    left.holdCounter = static_cast<int32_t>(Lane0(mHoldCounter));
-    right.holdCounter = static_cast<int32_t>(Lane1(mHoldCounter));
-    left.holdLength = static_cast<int32_t>(Lane0(mHoldLength));
-    right.holdLength = static_cast<int32_t>(Lane1(mHoldLength));
-    left.attackCoefficient = Lane0(mAttack);
-    right.attackCoefficient = Lane1(mAttack);
-    left.releaseCoefficient = Lane0(mRelease);
-    right.releaseCoefficient = Lane1(mRelease);
+    SplitLanes(mEnvelope, left.envelope, right.envelope);
+    SplitLanes(mState, left.state, right.state);
+    SplitLanes(mHoldCounter, left.holdCounter, right.holdCounter);
+    SplitLanes(mHoldLength, left.holdLength, right.holdLength);
+    SplitLanes(mAttack, left.attackCoefficient, right.attackCoefficient);
+    SplitLanes(mRelease, left.releaseCoefficient, right.releaseCoefficient);
   }
 
   // The lanes in `mask` glide: both coefficients become `coefficient`, without hold.
   void Retune(__m128d mask, __m128d coefficient) noexcept
   {
-    mAttack = Select(mask, coefficient, mAttack);
-    mRelease = Select(mask, coefficient, mRelease);
+    mAttack = SelectLanes(mask, coefficient, mAttack);
+    mRelease = SelectLanes(mask, coefficient, mRelease);
     mHoldLength = _mm_andnot_pd(mask, mHoldLength);
   }
 
@@ -81,7 +76,7 @@ public:
     const __m128d one = _mm_set1_pd(1.0);
     __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
     // Gain-reduction lanes: a gain above 1 is no reduction.
-    level = Select(mGainReductionLanes, _mm_sub_pd(one, _mm_min_pd(level, one)), level);
+    level = SelectLanes(mGainReductionLanes, _mm_sub_pd(one, _mm_min_pd(level, one)), level);
 
     const __m128d value = mEnvelope;
     const __m128d rise = _mm_cmpgt_pd(level, value);
@@ -93,25 +88,17 @@ public:
     const __m128d release = _mm_andnot_pd(rise, _mm_or_pd(releasing, _mm_and_pd(attackHold, holdOver)));
     const __m128d holdTick = _mm_andnot_pd(rise, _mm_andnot_pd(holdOver, attackHold));
 
-    const __m128d coefficient = Select(rise, mAttack, releaseCoefficient);
+    const __m128d coefficient = SelectLanes(rise, mAttack, releaseCoefficient);
     const __m128d moved = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(value, level), coefficient), level);
-    __m128d next = Select(_mm_or_pd(rise, release), moved, value);
+    __m128d next = SelectLanes(_mm_or_pd(rise, release), moved, value);
     next = _mm_andnot_pd(_mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero)), next);
 
     mHoldCounter = _mm_andnot_pd(rise, _mm_add_pd(mHoldCounter, _mm_and_pd(holdTick, one)));
-    mState = Select(rise, _mm_set1_pd(EnvelopeFollower::kAttackHold),
-                    Select(release, _mm_set1_pd(EnvelopeFollower::kReleasing), mState));
+    mState = SelectLanes(rise, _mm_set1_pd(EnvelopeFollower::kAttackHold),
+                    SelectLanes(release, _mm_set1_pd(EnvelopeFollower::kReleasing), mState));
     mEnvelope = next;
-    return Select(mGainReductionLanes, _mm_sub_pd(one, next), next);
+    return SelectLanes(mGainReductionLanes, _mm_sub_pd(one, next), next);
   }
-
-  // Per lane: mask ? a : b (mask lanes all ones or all zeros).
-  static __m128d Select(__m128d mask, __m128d a, __m128d b) noexcept
-  {
-    return _mm_or_pd(_mm_and_pd(mask, a), _mm_andnot_pd(mask, b));
-  }
-  static double Lane0(__m128d v) noexcept { return _mm_cvtsd_f64(v); }
-  static double Lane1(__m128d v) noexcept { return _mm_cvtsd_f64(_mm_unpackhi_pd(v, v)); }
 
 private:
   EnvelopeFollower::Running mLeft, mRight; // settings as loaded
@@ -155,7 +142,7 @@ public:
   {
     const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
     const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
-    const __m128d coefficient = FollowerPair::Select(rise, mAttack, releaseCoefficient);
+    const __m128d coefficient = SelectLanes(rise, mAttack, releaseCoefficient);
     return Move(level, coefficient, rise);
   }
 
@@ -166,7 +153,7 @@ public:
     // A gain above 1 is no reduction.
     const __m128d level = _mm_sub_pd(one, _mm_min_pd(_mm_andnot_pd(_mm_set1_pd(-0.0), gain), one));
     const __m128d rise = _mm_cmpgt_pd(level, mEnvelope);
-    return _mm_sub_pd(one, Move(level, FollowerPair::Select(rise, mAttack, mRelease), rise));
+    return _mm_sub_pd(one, Move(level, SelectLanes(rise, mAttack, mRelease), rise));
   }
 
   // Process for followers whose attack and release coefficients are equal (see
@@ -180,19 +167,16 @@ public:
   // The lanes in `mask` glide: both coefficients become `coefficient`.
   void Retune(__m128d mask, __m128d coefficient) noexcept
   {
-    mAttack = FollowerPair::Select(mask, coefficient, mAttack);
-    mRelease = FollowerPair::Select(mask, coefficient, mRelease);
+    mAttack = SelectLanes(mask, coefficient, mAttack);
+    mRelease = SelectLanes(mask, coefficient, mRelease);
   }
 
   // Writes envelope, coefficients and, after at least one step, state and hold counter back.
   void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right, bool stepped) const noexcept
   {
-    left.envelope = FollowerPair::Lane0(mEnvelope);
-    right.envelope = FollowerPair::Lane1(mEnvelope);
-    left.attackCoefficient = FollowerPair::Lane0(mAttack);
-    right.attackCoefficient = FollowerPair::Lane1(mAttack);
-    left.releaseCoefficient = FollowerPair::Lane0(mRelease);
-    right.releaseCoefficient = FollowerPair::Lane1(mRelease);
+    SplitLanes(mEnvelope, left.envelope, right.envelope);
+    SplitLanes(mAttack, left.attackCoefficient, right.attackCoefficient);
+    SplitLanes(mRelease, left.releaseCoefficient, right.releaseCoefficient);
     if (!stepped)
       return;
     // A rise holds (for no samples); any other step of a follower at work releases.
@@ -260,10 +244,8 @@ public:
 
   void Unpack(EnvelopeFollower::Running& left, EnvelopeFollower::Running& right) const noexcept
   {
-    left.envelope = FollowerPair::Lane0(mEnvelope);
-    right.envelope = FollowerPair::Lane1(mEnvelope);
-    left.holdCounter = static_cast<int32_t>(FollowerPair::Lane0(mHoldCounter));
-    right.holdCounter = static_cast<int32_t>(FollowerPair::Lane1(mHoldCounter));
+    SplitLanes(mEnvelope, left.envelope, right.envelope);
+    SplitLanes(mHoldCounter, left.holdCounter, right.holdCounter);
   }
 
 private:
@@ -278,7 +260,7 @@ private:
     if (_mm_movemask_pd(_mm_and_pd(rise, unusual)) != 0)
     {
       const __m128d moved = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(mEnvelope, level), _mm_setzero_pd()), level);
-      next = FollowerPair::Select(rise, moved, mEnvelope);
+      next = SelectLanes(rise, moved, mEnvelope);
       next = _mm_andnot_pd(_mm_cmplt_pd(next, _mm_set1_pd(EnvelopeFollower::kSnapToZero)), next);
     }
     mEnvelope = next;

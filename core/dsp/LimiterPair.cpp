@@ -6,15 +6,13 @@
 #include <type_traits>
 
 #include "core/dsp/FollowerPair.h"
+#include "core/dsp/Lanes.h"
 
 namespace velquin {
 
 namespace {
 
 __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(left, right); }
-double Lane0(__m128d v) noexcept { return FollowerPair::Lane0(v); }
-double Lane1(__m128d v) noexcept { return FollowerPair::Lane1(v); }
-__m128d Select(__m128d mask, __m128d a, __m128d b) noexcept { return FollowerPair::Select(mask, a, b); }
 
 // condition ? a : b, with masks: segment ends follow the signal, and a branch on them would
 // mispredict.
@@ -107,7 +105,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     const __m128d same = _mm_cmpeq_pd(sign, segmentSign);
     const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
     const __m128d writes = _mm_andnot_pd(same, _mm_andnot_pd(_mm_cmpeq_pd(segmentSign, zero), lengthFits));
-    const __m128d gain = Select(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
+    const __m128d gain = SelectLanes(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
     const int writeBits = _mm_movemask_pd(writes);
     const int sameBits = _mm_movemask_pd(same);
     double* const endLeft = Choose(writeBits & 1, ringLeft + startLeft, discard);
@@ -155,7 +153,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     const double* outRight = ringRight + position;
     const __m128d entryGain = Pair(outLeft[1], outRight[1]);
     const __m128d starts = _mm_cmpge_pd(entryGain, zero);
-    heldGain = Select(starts, entryGain, heldGain);
+    heldGain = SelectLanes(starts, entryGain, heldGain);
     if constexpr (kMode == LookAheadLimiter::kHardSegments)
     {
       const __m128d glide = Pair(l.glideCoefficients[static_cast<int32_t>(outLeft[2])],
@@ -176,25 +174,18 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
 
   l.writePosition = position;
   r.writePosition = position;
-  l.segmentSign = static_cast<int32_t>(Lane0(segmentSign));
-  r.segmentSign = static_cast<int32_t>(Lane1(segmentSign));
-  l.segmentLength = static_cast<int32_t>(Lane0(segmentLength));
-  r.segmentLength = static_cast<int32_t>(Lane1(segmentLength));
-  l.segmentPeak = Lane0(segmentPeak);
-  r.segmentPeak = Lane1(segmentPeak);
-  l.heldGain = Lane0(heldGain);
-  r.heldGain = Lane1(heldGain);
-  l.previousSample = Lane0(previous);
-  r.previousSample = Lane1(previous);
-  l.smoothedGain = Lane0(smoothed);
-  r.smoothedGain = Lane1(smoothed);
+  SplitLanes(segmentSign, l.segmentSign, r.segmentSign);
+  SplitLanes(segmentLength, l.segmentLength, r.segmentLength);
+  SplitLanes(segmentPeak, l.segmentPeak, r.segmentPeak);
+  SplitLanes(heldGain, l.heldGain, r.heldGain);
+  SplitLanes(previous, l.previousSample, r.previousSample);
+  SplitLanes(smoothed, l.smoothedGain, r.smoothedGain);
   const int glidedBits = _mm_movemask_pd(glided);
   l.glideChanged = l.glideChanged || (glidedBits & 1) != 0;
   r.glideChanged = r.glideChanged || (glidedBits & 2) != 0;
   if (kAuto && count > 0)
   {
-    l.autoReleaseLevel = Lane0(autoReleaseLevel);
-    r.autoReleaseLevel = Lane1(autoReleaseLevel);
+    SplitLanes(autoReleaseLevel, l.autoReleaseLevel, r.autoReleaseLevel);
     l.autoReleaseFollowed = true;
     r.autoReleaseFollowed = true;
   }

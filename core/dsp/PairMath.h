@@ -26,6 +26,8 @@
 
 #include <cstdint>
 
+#include "core/dsp/Lanes.h"
+
 namespace velquin {
 
 namespace pair_math_detail {
@@ -173,10 +175,6 @@ inline constexpr double kExpStepsPerUnit = 0x1.71547652b82fep+7; // 128 / ln 2
 // Adding 1.5 * 2^52 rounds to an integer and leaves it in the low bits of the mantissa.
 inline constexpr double kRoundingShifter = 0x1.8p52;
 
-inline __m128d Select(__m128d mask, __m128d ifTrue, __m128d ifFalse) noexcept
-{
-  return _mm_or_pd(_mm_and_pd(mask, ifTrue), _mm_andnot_pd(mask, ifFalse));
-}
 
 inline __m128d Constant(double value) noexcept
 {
@@ -265,10 +263,10 @@ inline __m128d ExpEdge(__m128d x) noexcept
   const __m128d rounded = _mm_sub_pd(_mm_add_pd(biased, _mm_add_pd(biasError, tail)), one);
   const __m128d down = Constant(0x1p-1022);
   const __m128d small =
-      Select(_mm_cmplt_pd(scaled, one), _mm_mul_pd(rounded, down), _mm_mul_pd(scaled, down));
+      SelectLanes(_mm_cmplt_pd(scaled, one), _mm_mul_pd(rounded, down), _mm_mul_pd(scaled, down));
 
-  const __m128d result = Select(_mm_cmpgt_pd(clamped, _mm_setzero_pd()), large, small);
-  return Select(isNan, _mm_add_pd(x, x), result);
+  const __m128d result = SelectLanes(_mm_cmpgt_pd(clamped, _mm_setzero_pd()), large, small);
+  return SelectLanes(isNan, _mm_add_pd(x, x), result);
 }
 
 } // namespace pair_math_detail

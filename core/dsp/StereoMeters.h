@@ -77,13 +77,13 @@ private:
 
   void ProcessLevelsOneByOne(__m128d frame) noexcept
   {
-    mLevelLeft.Process(FollowerPair::Lane0(frame));
-    mLevelRight.Process(FollowerPair::Lane1(frame));
+    mLevelLeft.Process(Lane0(frame));
+    mLevelRight.Process(Lane1(frame));
   }
   void ProcessPeaksOneByOne(__m128d frame) noexcept
   {
-    mPeakLeft.Process(FollowerPair::Lane0(frame));
-    mPeakRight.Process(FollowerPair::Lane1(frame));
+    mPeakLeft.Process(Lane0(frame));
+    mPeakRight.Process(Lane1(frame));
   }
 
   EnvelopeFollower* mFollowers[4];

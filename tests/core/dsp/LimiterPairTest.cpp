@@ -185,8 +185,8 @@ TEST(FollowerPair, EachLaneEqualsItsOwnFollower)
           pair = FollowerPair::Load(paired[0], paired[1]);
         }
         const __m128d values = pair.Process(_mm_setr_pd(input[0][i] - 0.5, input[1][i]));
-        ASSERT_EQ(FollowerPair::Lane0(values), single[0].Process(input[0][i] - 0.5)) << "sample " << i;
-        ASSERT_EQ(FollowerPair::Lane1(values), single[1].Process(input[1][i])) << "sample " << i;
+        ASSERT_EQ(Lane0(values), single[0].Process(input[0][i] - 0.5)) << "sample " << i;
+        ASSERT_EQ(Lane1(values), single[1].Process(input[1][i])) << "sample " << i;
       }
       pair.Store(paired[0], paired[1]);
       for (int c = 0; c < 2; ++c)
