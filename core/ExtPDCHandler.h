@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 
 namespace velquin {
 

@@ -48,4 +48,9 @@ IPlugInstance* MakePlug(const InstanceInfo& info)
   return new Velquin(info);
 }
 
+IPlugConfig MakePlugConfig()
+{
+  return MakeVelquinConfig();
+}
+
 } // namespace velquin

@@ -14,7 +14,7 @@
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/Oversampler.h"
 #include "core/dsp/SineSaturator.h"
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 #include "framework/core/IPlugInstance.h"
 #include "framework/platform/CriticalSection.h"
 #include "presets/IMPlugPaths.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 #include "framework/core/IPreset.h"
 #include "presets/PresetParamTable.h"
 

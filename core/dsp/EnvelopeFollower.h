@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 
 namespace velquin {
 

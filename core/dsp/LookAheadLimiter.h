@@ -12,7 +12,7 @@
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
 #include "core/dsp/PairMath.h"
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 
 namespace velquin {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 
 namespace velquin {
 

@@ -1,7 +1,6 @@
 #include "formats/vst3/Vst3Busses.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 
 #include "framework/core/IPlugInstance.h"
@@ -98,26 +97,6 @@ bool SideMatches(const std::vector<int>& busChannels, const SpeakerArrangement* 
 }
 
 } // namespace
-
-std::vector<Bus>* BusLists::Find(Vst::MediaType type, Vst::BusDirection direction)
-{
-  const bool input = direction == Vst::kInput;
-  if (type == Vst::kAudio)
-    return input ? &audioInputs : &audioOutputs;
-  if (type == Vst::kEvent)
-    return input ? &eventInputs : &eventOutputs;
-  return nullptr;
-}
-
-const std::vector<Bus>* BusLists::Find(Vst::MediaType type, Vst::BusDirection direction) const
-{
-  return const_cast<BusLists*>(this)->Find(type, direction);
-}
-
-int ChannelCount(SpeakerArrangement arrangement)
-{
-  return std::popcount(static_cast<uint64_t>(arrangement));
-}
 
 SpeakerArrangement ArrangementForChannels(int nChannels)
 {

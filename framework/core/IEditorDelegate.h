@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 #include "framework/core/IParam.h"
 #include "framework/core/IPlugConstants.h"
 

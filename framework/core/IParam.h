@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 
 namespace velquin {
 

@@ -26,4 +26,8 @@ private:
 // Made by the plug-in, called by every format entry under the process-wide creation lock.
 IPlugInstance* MakePlug(const InstanceInfo& info);
 
+// The plug-in's configuration, for entries that describe the plug-in before making one (the
+// VST3 factory). Supplied by the plug-in beside MakePlug.
+IPlugConfig MakePlugConfig();
+
 } // namespace velquin

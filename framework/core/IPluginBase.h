@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/dsp/Relaxed.h"
+#include "framework/core/Relaxed.h"
 #include "framework/core/IByteChunk.h"
 #include "framework/core/IEditorDelegate.h"
 #include "framework/core/IPlugConfig.h"

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <memory>
 
-#include "core/dsp/Relaxed.h"
-#include "formats/vst3/Vst3Busses.h"
+#include "framework/core/Relaxed.h"
+#include "framework/vst3/Vst3BusLists.h"
 #include "framework/core/IPlugInstance.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"

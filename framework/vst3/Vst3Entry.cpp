@@ -3,14 +3,14 @@
 
 #include <atomic>
 
-#include "core/VelquinConfig.h"
+#include "framework/core/IPlugInstance.h"
 #include "framework/vst3/Vst3Factory.h"
 
 #define VELQUIN_EXPORT extern "C" __attribute__((visibility("default")))
 
 VELQUIN_EXPORT Steinberg::IPluginFactory* PLUGIN_API GetPluginFactory()
 {
-  static velquin::vst3::PluginFactory factory(velquin::MakeVelquinConfig());
+  static velquin::vst3::PluginFactory factory(velquin::MakePlugConfig());
   factory.addRef();
   return &factory;
 }
