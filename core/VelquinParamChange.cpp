@@ -44,8 +44,8 @@ bool Velquin::IsImmediateLatencyHost(int hostId, unsigned hostVersion)
 void Velquin::OnParamChange(int paramIdx, int source, int sampleOffset)
 {
   // Only the reset pass, the host, presets and the editor change anything. A host must not
-  // automate what is marked as not automatable: the mirror keeps its value until an accepted
-  // source brings it.
+  // automate what is marked as not automatable: the framework already refuses such a value, and
+  // should one arrive all the same, the mirror keeps its value until an accepted source brings it.
   if (source < kReset || source > kUI)
     return;
   const IParam* param = GetParam(paramIdx);

@@ -41,14 +41,22 @@ void IPlugAPIBase::SetLatency(int latencySamples)
     mHostCallbacks->InformHostOfLatencyChange(latencySamples);
 }
 
-void IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset)
+bool IPlugAPIBase::HostMayChange(int paramIdx) const
 {
-  IParam* param = GetParam(paramIdx);
-  if (!param)
-    return;
-  param->SetNormalized(normalizedValue);
+  const IParam* param = GetParam(paramIdx);
+  return param && param->GetCanAutomate();
+}
+
+bool IPlugAPIBase::SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset)
+{
+  // Refused before the store: a value that the plug-in would not act on must not be saved with
+  // the host's state either, or the next load would play a setting nobody heard.
+  if (!HostMayChange(paramIdx))
+    return false;
+  GetParam(paramIdx)->SetNormalized(normalizedValue);
   OnParamChange(paramIdx, kHost, sampleOffset);
   QueueParamForEditor(paramIdx);
+  return true;
 }
 
 void IPlugAPIBase::SendParameterValueFromUI(int paramIdx, double normalizedValue)

@@ -43,9 +43,15 @@ public:
   void SetLatency(int latencySamples);
   virtual int GetLatency() const = 0;
 
-  // From the host: stores the value, runs OnParamChange with the host as source and queues the
-  // value for the editor. Any thread.
-  void SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
+  // Whether a host may change the parameter. One that cannot be automated belongs to the
+  // plug-in: its editor, presets and states set it, a host's own controls never do. That keeps
+  // what the host shows, what the engine uses and what a saved state holds one and the same.
+  bool HostMayChange(int paramIdx) const;
+
+  // From the host: stores the value, runs OnParamChange with the host as source, queues the
+  // value for the editor and answers true. A parameter the host may not change keeps its value
+  // and nothing runs: false. Any thread.
+  bool SetParameterValueFromHost(int paramIdx, double normalizedValue, int sampleOffset = -1);
 
   // From the editor: stores, tells the host, runs OnParamChange with the editor as source.
   void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;

@@ -231,8 +231,8 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     double parsed = 0.0;
     if (!param->StringToValue(static_cast<const char*>(ptr), parsed))
       return 0;
-    mPlug->SetParameterValueFromHost(index, param->ToNormalized(param->Constrain(parsed)));
-    return 1;
+    // A parameter the host may not change keeps its value: the text was not taken.
+    return mPlug->SetParameterValueFromHost(index, param->ToNormalized(param->Constrain(parsed))) ? 1 : 0;
   }
 
   case EffectOpcode::SetSampleRate:
@@ -395,6 +395,8 @@ void IPlugVST2::SetParameter(std::int32_t index, float normalized)
 {
   if (index < 0 || index >= mPlug->NParams())
     return;
+  // Refused for a parameter the host may not change; getParameter then reads back the value the
+  // plug-in kept, which is the one the host's generic controls show again.
   mPlug->SetParameterValueFromHost(index, std::clamp(static_cast<double>(normalized), 0.0, 1.0));
 }
 

@@ -355,9 +355,19 @@ void IPlugVST3::ApplyParameterChanges(Vst::IParameterChanges& changes)
     const Vst::ParamID id = queue->getParameterId();
     if (id == vst3::kBypassParamId)
       SetBypassFromHost(value);
-    else if (IsPluginParam(id))
-      mPlug->SetParameterValueFromHost(static_cast<int>(id), value, offset);
+    else if (IsPluginParam(id) && !mPlug->SetParameterValueFromHost(static_cast<int>(id), value, offset))
+      AnswerRefusedHostValue(static_cast<int>(id), value);
   }
+}
+
+bool IPlugVST3::AnswerRefusedHostValue(int paramIdx, double normalized)
+{
+  const IParam& param = *mPlug->GetParam(paramIdx);
+  if (param.FromNormalized(normalized) == param.Value())
+    return true;
+  // From inside process this waits for the idle tick, as every host call from there does.
+  RestartComponent(Vst::kParamValuesChanged);
+  return false;
 }
 
 void IPlugVST3::SetBypassFromHost(double normalized)
@@ -534,6 +544,10 @@ tresult PLUGIN_API IPlugVST3::setParamNormalized(ParamID id, ParamValue value)
   }
   if (!IsPluginParam(id))
     return kResultFalse;
+  // Controller and component share the parameter: a value stored here would be saved with the
+  // state although the plug-in never applies a host's change of it.
+  if (!mPlug->HostMayChange(static_cast<int>(id)))
+    return AnswerRefusedHostValue(static_cast<int>(id), value) ? kResultOk : kResultFalse;
   IParam& param = *mPlug->GetParam(static_cast<int>(id));
   const double before = param.Value();
   param.SetNormalized(value);

@@ -166,6 +166,10 @@ private:
   tresult GetControllerStateForHost(Steinberg::IBStream* state) override;
 
   void ApplyParameterChanges(Steinberg::Vst::IParameterChanges& changes);
+  // A host value for a parameter the host may not change: the plug-in keeps its own value. When
+  // the host meant another one, it is asked to read the values again and so shows the kept one.
+  // True when the host's value was the kept one anyway. Any thread, no allocation.
+  bool AnswerRefusedHostValue(int paramIdx, double normalized);
   void SetBypassFromHost(double normalized);
   // True on a thread that is inside process or a set-up call of this object: host calls from
   // there must wait.

@@ -84,10 +84,19 @@ TEST(VelquinLatency, AnImpulseComesOutExactlyTheReportedLatencyLater)
 TEST(VelquinLatency, ANonAutomatableParameterFromTheHostIsIgnored)
 {
   Engine engine;
-  engine.plug.SetParameterValueFromHost(kLookAhead, 1.0);
-  EXPECT_EQ(engine.plug.GetParam(kLookAhead)->Value(), 1.0); // the framework keeps the host's value
+  EXPECT_FALSE(engine.plug.SetParameterValueFromHost(kLookAhead, 1.0));
+  EXPECT_EQ(engine.plug.GetParam(kLookAhead)->Value(), 0.0); // refused: nothing the state could save
   EXPECT_EQ(engine.plug.GetComputedLatency(), 512);           // the engine does not follow
-  engine.plug.SetParameterValueFromHost(kOsMode, 1.0);
+  EXPECT_FALSE(engine.plug.SetParameterValueFromHost(kOsMode, 1.0));
+  EXPECT_EQ(engine.plug.GetParam(kOsMode)->Value(), 0.0);
+  EXPECT_EQ(engine.plug.GetOversamplingFactor(), 1);
+
+  // A host value that reaches the handler all the same is not applied either.
+  engine.plug.GetParam(kLookAhead)->Set(1.0);
+  engine.plug.OnParamChange(kLookAhead, kHost, -1);
+  EXPECT_EQ(engine.plug.GetComputedLatency(), 512);
+  engine.plug.GetParam(kOsMode)->Set(1.0);
+  engine.plug.OnParamChange(kOsMode, kHost, -1);
   EXPECT_EQ(engine.plug.GetOversamplingFactor(), 1);
 
   // The same parameter from the editor is applied; an automatable one from the host is too.

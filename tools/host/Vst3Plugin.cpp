@@ -709,7 +709,10 @@ bool Vst3Plugin::SetParameterFromText(int index, const std::string& text)
   Vst::ParamValue normalized = 0.0;
   if (mImpl->controller->getParamValueByString(id, wide.data(), normalized) != kResultOk)
     return false;
-  SetParameterValue(index, normalized);
+  // A controller that keeps its own value (a parameter the host may not change) refuses it.
+  if (mImpl->controller->setParamNormalized(id, normalized) != kResultOk)
+    return false;
+  mImpl->QueueForProcessor(id, normalized);
   return true;
 }
 

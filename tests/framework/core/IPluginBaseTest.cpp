@@ -129,3 +129,43 @@ TEST(IPlugAPIBase, QueuedValuesReachTheEditorAtTheIdleTick)
   plug.OnIdleTick();
   EXPECT_EQ(sink.values, (std::vector<std::pair<int, double>>{{0, 0.5}}));
 }
+
+TEST(IPlugAPIBase, HostCannotChangeAParameterThatCannotBeAutomatedWhileEditorAndStateCan)
+{
+  struct Sink : IEditorSink
+  {
+    void SetControlValuesFromDelegate(int idx, double value) override { values.push_back({idx, value}); }
+    std::vector<std::pair<int, double>> values;
+  } sink;
+  TestPlug plug;
+  RecordingHost host;
+  plug.SetHostCallbacks(&host);
+  plug.SetUI(nullptr, &sink);
+  plug.GetParam(1)->InitEnum("B", 0, 3, "", IParam::kFlagCannotAutomate);
+  EXPECT_FALSE(plug.HostMayChange(1));
+  EXPECT_TRUE(plug.HostMayChange(0));
+  EXPECT_FALSE(plug.HostMayChange(2)) << "no such parameter";
+
+  // Refused before anything is stored: the value, the handler, the host and the editor all stay.
+  EXPECT_FALSE(plug.SetParameterValueFromHost(1, 1.0));
+  EXPECT_EQ(plug.GetParam(1)->Value(), 0.0);
+  EXPECT_TRUE(plug.seen.empty());
+  EXPECT_TRUE(host.changes.empty());
+  plug.OnIdleTick();
+  EXPECT_TRUE(sink.values.empty());
+  EXPECT_FALSE(plug.SetParameterValueFromHost(7, 0.5));
+
+  // The editor changes it, and the state keeps what the editor set.
+  plug.SendParameterValueFromUI(1, 1.0);
+  EXPECT_EQ(plug.GetParam(1)->Value(), 2.0);
+  EXPECT_EQ(plug.seen, (std::vector<std::pair<int, int>>{{1, kUI}}));
+  EXPECT_EQ(host.changes, (std::vector<std::pair<int, double>>{{1, 1.0}}));
+  IByteChunk state;
+  ASSERT_TRUE(plug.SerializeState(state));
+
+  TestPlug restored;
+  restored.GetParam(1)->InitEnum("B", 0, 3, "", IParam::kFlagCannotAutomate);
+  ASSERT_GT(restored.UnserializeState(state, 0), 0);
+  EXPECT_EQ(restored.GetParam(1)->Value(), 2.0);
+  EXPECT_EQ(restored.seen.back(), (std::pair<int, int>{1, kPresetRecall}));
+}

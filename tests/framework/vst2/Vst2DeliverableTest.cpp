@@ -57,11 +57,15 @@ std::unique_ptr<Vst2Plugin> Load(const HostIdentity& identity = {})
   return std::make_unique<Vst2Plugin>(kDeliverable, identity);
 }
 
+// White box: the record's object is our wrapper, built from the same headers as this test.
+IPlugInstance& PlugOf(const Vst2Plugin& plugin)
+{
+  return *static_cast<const IPlugVST2*>(plugin.Effect()->object)->GetPlug();
+}
+
 int HostIdOf(const Vst2Plugin& plugin)
 {
-  // White box: the record's object is our wrapper, built from the same headers as this test.
-  const auto* wrapper = static_cast<const IPlugVST2*>(plugin.Effect()->object);
-  return wrapper->GetPlug()->GetHost();
+  return PlugOf(plugin).GetHost();
 }
 
 float GainReduction(Vst2Plugin& plugin, std::intptr_t query, std::intptr_t* answer)
@@ -268,9 +272,10 @@ TEST_P(Vst2LatencyHandOver, LookAheadChangeReachesTheHostAsALatencyChange)
   const auto& c = GetParam();
   std::vector<std::uint8_t> longLookAhead;
   {
-    // A host cannot automate "Look Ahead"; the value travels in the state, as a project reload does.
+    // A host cannot change "Look Ahead"; the editor's value travels in the state, as a project
+    // reload does.
     auto source = Load();
-    source->SetParameterValue(host::FindParameter(*source, "Look Ahead"), 1.0);
+    PlugOf(*source).SendParameterValueFromUI(host::FindParameter(*source, "Look Ahead"), 1.0);
     longLookAhead = source->SaveState();
   }
   auto plugin = Load({c.product, "Vendor", c.vendorVersion});
@@ -300,6 +305,107 @@ INSTANTIATE_TEST_SUITE_P(Hosts, Vst2LatencyHandOver,
                                ch = '_';
                            return name;
                          });
+
+// The parameters a host may not change, and a value of each other than its default.
+struct LockedParameterCase
+{
+  const char* name;
+  double otherNormalized;
+  const char* otherText;
+  bool movesLatency;
+  bool changesSound;
+};
+
+constexpr LockedParameterCase kLockedParameters[] = {
+  {"GUI Scale", 1.0, "3.00", false, false},   {"Toggle Tooltips", 0.0, "Off", false, false},
+  {"OS Mode", 0.25, "2x", true, true},        {"Look Ahead", 1.0, "Long", true, true},
+  {"Limit Mode", 1.0, "Soft", false, true},   {"Online Update Check", 0.0, "Off", false, false},
+};
+
+// FL Studio takes a new latency inside the change itself, so a latency that did not move is
+// not merely one still waiting for the idle time.
+const HostIdentity kFlStudio{"Fruity Wrapper", "Vendor", 20000};
+
+// A short loud render, samples of both channels one after the other.
+std::vector<float> ShortLoudRender(Vst2Plugin& plugin)
+{
+  const host::AudioBuffer input = host::GenerateTestSignal({0.1, 48000.0, 6.0});
+  host::AudioBuffer output;
+  RenderLoud(plugin, 512, output, input);
+  std::vector<float> samples;
+  for (const auto& channel : output.channels)
+    samples.insert(samples.end(), channel.begin(), channel.end());
+  return samples;
+}
+
+TEST(Vst2Deliverable, HostChangeOfAParameterThatCannotBeAutomatedChangesNothingAnywhere)
+{
+  std::vector<float> reference;
+  {
+    auto untouched = Load(kFlStudio);
+    reference = ShortLoudRender(*untouched);
+  }
+  auto probe = Load(kFlStudio);
+  int locked = 0;
+  for (int i = 0; i < probe->NumParameters(); ++i)
+    locked += probe->Parameter(i).automatable ? 0 : 1;
+  ASSERT_EQ(locked, static_cast<int>(std::size(kLockedParameters))) << "the table lists every one";
+
+  for (const LockedParameterCase& c : kLockedParameters)
+  {
+    SCOPED_TRACE(c.name);
+    auto plugin = Load(kFlStudio);
+    const int index = host::FindParameter(*plugin, c.name);
+    ASSERT_GE(index, 0);
+    ASSERT_FALSE(plugin->Parameter(index).automatable);
+    const double kept = plugin->ParameterValue(index);
+    const std::string shown = plugin->Parameter(index).display;
+    const int latency = plugin->LatencySamples();
+    ASSERT_NE(kept, c.otherNormalized);
+
+    plugin->SetParameterValue(index, c.otherNormalized);
+    EXPECT_FALSE(plugin->SetParameterFromText(index, c.otherText));
+    EXPECT_EQ(plugin->ParameterValue(index), kept);
+    EXPECT_EQ(plugin->Parameter(index).display, shown);
+    EXPECT_EQ(plugin->LatencySamples(), latency);
+    EXPECT_EQ(ShortLoudRender(*plugin), reference);
+
+    auto restored = Load(kFlStudio);
+    ASSERT_TRUE(restored->RestoreState(plugin->SaveState()));
+    EXPECT_EQ(restored->ParameterValue(index), kept);
+    EXPECT_EQ(restored->Parameter(index).display, shown);
+  }
+}
+
+TEST(Vst2Deliverable, EditorChangeOfAParameterThatCannotBeAutomatedIsHeardShownAndSaved)
+{
+  std::vector<float> reference;
+  {
+    auto untouched = Load(kFlStudio);
+    reference = ShortLoudRender(*untouched);
+  }
+  for (const LockedParameterCase& c : kLockedParameters)
+  {
+    SCOPED_TRACE(c.name);
+    auto plugin = Load(kFlStudio);
+    const int index = host::FindParameter(*plugin, c.name);
+    ASSERT_GE(index, 0);
+    const int latency = plugin->LatencySamples();
+
+    PlugOf(*plugin).SendParameterValueFromUI(index, c.otherNormalized);
+    EXPECT_EQ(plugin->ParameterValue(index), c.otherNormalized);
+    EXPECT_EQ(plugin->Parameter(index).display, c.otherText);
+    EXPECT_EQ(plugin->LatencySamples() != latency, c.movesLatency);
+    EXPECT_EQ(ShortLoudRender(*plugin) != reference, c.changesSound);
+
+    // A state load brings it back, as heard.
+    auto restored = Load(kFlStudio);
+    ASSERT_TRUE(restored->RestoreState(plugin->SaveState()));
+    EXPECT_EQ(restored->ParameterValue(index), c.otherNormalized);
+    EXPECT_EQ(restored->Parameter(index).display, c.otherText);
+    EXPECT_EQ(restored->LatencySamples() != latency, c.movesLatency);
+  }
+}
 
 TEST(Vst2Deliverable, IdentifiesReaperAndAbletonLiveByTheirProductTexts)
 {

@@ -291,6 +291,8 @@ TEST_F(Vst2Wrapper, HostSetsAndGetsNormalisedValuesAndThePluginHearsOfIt)
 
 TEST_F(Vst2Wrapper, TextsFromTheHostAreParsedAsDisplayTextsOrNumbers)
 {
+  // A choice the host may change, for the display texts.
+  plug->GetParam(TestPlug::kMode)->InitEnum("Mode", 0, 2, "", IParam::kFlagsNone, "", {"A", "B"});
   EXPECT_EQ(Dispatch(EffectOpcode::String2Parameter, 1, 0, nullptr), 1) << "conversion is offered";
   char mode[] = "B";
   EXPECT_EQ(Dispatch(EffectOpcode::String2Parameter, 1, 0, mode), 1);
@@ -306,6 +308,30 @@ TEST_F(Vst2Wrapper, TextsFromTheHostAreParsedAsDisplayTextsOrNumbers)
   EXPECT_DOUBLE_EQ(plug->GetParam(2)->Value(), 100.0);
   EXPECT_EQ(Dispatch(EffectOpcode::String2Parameter, 5, 0, size), 0);
   EXPECT_THAT(plug->changes, ElementsAre(std::pair(1, int(kHost)), std::pair(2, int(kHost)), std::pair(2, int(kHost))));
+}
+
+TEST_F(Vst2Wrapper, ParameterThatCannotBeAutomatedKeepsItsValueAgainstTheHostButFollowsTheEditor)
+{
+  ASSERT_EQ(Dispatch(EffectOpcode::CanBeAutomated, TestPlug::kMode), 0);
+  effect->setParameter(effect, TestPlug::kMode, 1.0f);
+  char b[] = "B";
+  EXPECT_EQ(Dispatch(EffectOpcode::String2Parameter, TestPlug::kMode, 0, b), 0) << "the text is not taken";
+  EXPECT_EQ(effect->getParameter(effect, TestPlug::kMode), 0.0f);
+  EXPECT_EQ(Text(EffectOpcode::GetParamDisplay, TestPlug::kMode), "A");
+  EXPECT_TRUE(plug->changes.empty());
+  const std::vector<std::uint8_t> unchanged = GetChunk(true);
+
+  plug->SendParameterValueFromUI(TestPlug::kMode, 1.0);
+  EXPECT_EQ(effect->getParameter(effect, TestPlug::kMode), 1.0f);
+  EXPECT_EQ(Text(EffectOpcode::GetParamDisplay, TestPlug::kMode), "B");
+  EXPECT_THAT(plug->changes, ElementsAre(std::pair(int(TestPlug::kMode), int(kUI))));
+  const std::vector<std::uint8_t> edited = GetChunk(true);
+
+  // Each program chunk brings back exactly what was heard when it was taken.
+  ASSERT_EQ(SetChunk(unchanged, true), 1);
+  EXPECT_EQ(Text(EffectOpcode::GetParamDisplay, TestPlug::kMode), "A");
+  ASSERT_EQ(SetChunk(edited, true), 1);
+  EXPECT_EQ(Text(EffectOpcode::GetParamDisplay, TestPlug::kMode), "B");
 }
 
 TEST_F(Vst2Wrapper, TheOneProgramHasANameTheHostCanReadAndChange)

@@ -739,6 +739,148 @@ TEST_F(Vst3BundleTest, StateWithTheLongLookAheadChangesTheLatencyReported)
   restored.Stop();
 }
 
+//--- parameters the host may not change -----------------------------------------------------------
+
+// The parameters that cannot be automated, and a value of each other than its default.
+struct LockedParameterCase
+{
+  Vst::ParamID id;
+  double otherNormalized;
+  const char16_t* otherText;
+  bool movesLatency;
+  bool changesSound;
+};
+
+constexpr LockedParameterCase kLockedParameters[] = {
+  {0, 1.0, u"3.00", false, false}, {1, 0.0, u"Off", false, false},  {2, 0.25, u"2x", true, true},
+  {7, 1.0, u"Long", true, true},   {12, 1.0, u"Soft", false, true}, {15, 0.0, u"Off", false, false},
+};
+
+std::u16string Shown(Instance& instance, Vst::ParamID id)
+{
+  Vst::String128 text{};
+  EXPECT_EQ(instance.controller->getParamStringByValue(id, instance.controller->getParamNormalized(id), text),
+            kResultOk);
+  return ToU16(text);
+}
+
+// Eight blocks of a stereo sine at twice full scale, so that the limiter works throughout: the
+// outputs of both channels one after the other.
+std::vector<float> LoudRender(Instance& instance)
+{
+  constexpr int kFrames = 512;
+  std::vector<float> samples;
+  for (int b = 0; b < 8; ++b)
+  {
+    AudioBlock<float> block(2, kFrames, false);
+    for (size_t c = 0; c < 2; ++c)
+      for (int i = 0; i < kFrames; ++i)
+        block.inputs[c][static_cast<size_t>(i)] =
+          2.0f * std::sin(0.03f * static_cast<float>(b * kFrames + i) + static_cast<float>(c));
+    EXPECT_EQ(instance.processor->process(block.Data()), kResultOk);
+    for (const auto& channel : block.outputs)
+      samples.insert(samples.end(), channel.begin(), channel.end());
+  }
+  return samples;
+}
+
+// What an instance that nobody changed plays, after one block that carries no change.
+std::vector<float> UntouchedRender(FUnknown* context)
+{
+  Instance untouched(context);
+  EXPECT_TRUE(untouched.Ready());
+  untouched.Start();
+  ParameterChanges none;
+  untouched.Deliver(none);
+  untouched.Wrapper().OnIdleTick();
+  std::vector<float> samples = LoudRender(untouched);
+  untouched.Stop();
+  return samples;
+}
+
+TEST_F(Vst3BundleTest, HostChangeOfAParameterThatCannotBeAutomatedChangesNothingAnywhere)
+{
+  const std::vector<float> reference = UntouchedRender(&reaper);
+  for (const LockedParameterCase& c : kLockedParameters)
+  {
+    SCOPED_TRACE(c.id);
+    Instance instance(&reaper);
+    ASSERT_TRUE(instance.Ready());
+    Vst::ParameterInfo info{};
+    ASSERT_EQ(instance.controller->getParameterInfo(static_cast<int32>(c.id), info), kResultOk);
+    ASSERT_EQ(info.flags & Vst::ParameterInfo::kCanAutomate, 0);
+    instance.Start();
+    const double kept = instance.controller->getParamNormalized(c.id);
+    const std::u16string shown = Shown(instance, c.id);
+    const uint32 latency = instance.processor->getLatencySamples();
+    ASSERT_NE(kept, c.otherNormalized);
+    instance.handler.restarts.clear();
+
+    // As a host's generic control does it: the controller first, then the processor.
+    EXPECT_EQ(instance.controller->setParamNormalized(c.id, c.otherNormalized), kResultFalse);
+    ParameterChanges changes;
+    changes.Add(c.id, 0, c.otherNormalized);
+    instance.Deliver(changes);
+    instance.Wrapper().OnIdleTick();
+
+    // Each refusal sends the host back to the values, and nothing else happened.
+    EXPECT_EQ(instance.handler.restarts, (std::vector<int32>{Vst::kParamValuesChanged, Vst::kParamValuesChanged}));
+    EXPECT_EQ(instance.controller->getParamNormalized(c.id), kept);
+    EXPECT_EQ(Shown(instance, c.id), shown);
+    EXPECT_EQ(instance.processor->getLatencySamples(), latency);
+    EXPECT_EQ(LoudRender(instance), reference);
+
+    Instance restored(&reaper);
+    ASSERT_TRUE(restored.Ready());
+    MemoryStream stream(instance.SaveState());
+    ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+    EXPECT_EQ(restored.controller->getParamNormalized(c.id), kept);
+    EXPECT_EQ(Shown(restored, c.id), shown);
+    instance.Stop();
+  }
+}
+
+TEST_F(Vst3BundleTest, EditorChangeOfAParameterThatCannotBeAutomatedIsHeardShownAndSaved)
+{
+  const std::vector<float> reference = UntouchedRender(&reaper);
+  for (const LockedParameterCase& c : kLockedParameters)
+  {
+    SCOPED_TRACE(c.id);
+    Instance instance(&reaper);
+    ASSERT_TRUE(instance.Ready());
+    instance.Start();
+    const uint32 latency = instance.processor->getLatencySamples();
+    instance.handler.restarts.clear();
+
+    instance.Wrapper().GetPlug().SendParameterValueFromUI(static_cast<int>(c.id), c.otherNormalized);
+    // The host hands the editor's edit on to the processor, where it changes nothing more.
+    ParameterChanges echo;
+    echo.Add(c.id, 0, c.otherNormalized);
+    instance.Deliver(echo);
+    instance.Wrapper().OnIdleTick();
+
+    EXPECT_EQ(instance.controller->getParamNormalized(c.id), c.otherNormalized);
+    EXPECT_EQ(Shown(instance, c.id), c.otherText);
+    for (int32 flags : instance.handler.restarts)
+      EXPECT_EQ(flags, Vst::kLatencyChanged);
+    EXPECT_EQ(instance.processor->getLatencySamples() != latency, c.movesLatency);
+    EXPECT_EQ(LoudRender(instance) != reference, c.changesSound);
+
+    // A state load brings it back, as heard.
+    Instance restored(&reaper);
+    ASSERT_TRUE(restored.Ready());
+    MemoryStream stream(instance.SaveState());
+    ASSERT_EQ(restored.component->setState(&stream), kResultOk);
+    EXPECT_EQ(restored.controller->getParamNormalized(c.id), c.otherNormalized);
+    EXPECT_EQ(Shown(restored, c.id), c.otherText);
+    restored.Start();
+    restored.Wrapper().OnIdleTick();
+    EXPECT_EQ(restored.processor->getLatencySamples() != latency, c.movesLatency);
+    restored.Stop();
+    instance.Stop();
+  }
+}
+
 TEST_F(Vst3BundleTest, UnidentifiedHostHearsOfNoLatencyChange)
 {
   Instance instance(&bareContext);

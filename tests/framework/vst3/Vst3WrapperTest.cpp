@@ -23,11 +23,12 @@ using namespace velquin::testhost;
 
 constexpr int kLevel = 0;     // automatable double
 constexpr int kLatencyParam = 1; // stepped; a change moves the latency, as a look-ahead switch does
+constexpr int kLockedParam = 2;  // stepped, cannot be automated: the host may not change it
 
 IPlugConfig TestConfig()
 {
   IPlugConfig config;
-  config.nParams = 2;
+  config.nParams = 3;
   config.nPresets = 1;
   config.channelIOStr = "1-1 2-2";
   config.pluginName = "Probe";
@@ -54,7 +55,8 @@ public:
   ProbePlug() : IPlugInstance(TestConfig(), InstanceInfo{kAPIVST3, nullptr})
   {
     GetParam(kLevel)->InitDouble("Level", 0.0, -24.0, 24.0, 0.01, "dB");
-    GetParam(kLatencyParam)->InitEnum("Latency", 0, 3, "", IParam::kFlagCannotAutomate, "", {"Low", "Mid", "High"});
+    GetParam(kLatencyParam)->InitEnum("Latency", 0, 3, "", IParam::kFlagsNone, "", {"Low", "Mid", "High"});
+    GetParam(kLockedParam)->InitEnum("Locked", 0, 3, "", IParam::kFlagCannotAutomate, "", {"One", "Two", "Three"});
   }
 
   void OnParamChange(int paramIdx, int source, int) override
@@ -221,11 +223,13 @@ TEST_F(Vst3WrapperTest, InitialisationIdentifiesTheHostThenReportsEveryParameter
 {
   EXPECT_EQ(probe->GetHost(), 1);
   const std::vector<ProbePlug::Call> calls = probe->Calls();
-  ASSERT_EQ(calls.size(), 2u);
+  ASSERT_EQ(calls.size(), 3u);
   EXPECT_EQ(calls[0].paramIdx, kLevel);
   EXPECT_EQ(calls[0].source, kReset);
   EXPECT_EQ(calls[1].paramIdx, kLatencyParam);
   EXPECT_EQ(calls[1].source, kReset);
+  EXPECT_EQ(calls[2].paramIdx, kLockedParam);
+  EXPECT_EQ(calls[2].source, kReset);
 }
 
 TEST_F(Vst3WrapperTest, LatencyChangeMadeDuringProcessingReachesTheHostAtTheIdleTick)
@@ -384,12 +388,71 @@ TEST_F(Vst3WrapperTest, HostValueBetweenStepsIsTakenAsTheNearestStepAndTheHostTo
     EXPECT_NE(call.source, kHost);
 }
 
+TEST_F(Vst3WrapperTest, ControllerKeepsAParameterThatCannotBeAutomatedAndHasTheHostReadItAgain)
+{
+  handler.restarts.clear();
+  EXPECT_EQ(Controller().setParamNormalized(kLockedParam, 1.0), kResultFalse);
+  EXPECT_EQ(Controller().getParamNormalized(kLockedParam), 0.0);
+  EXPECT_EQ(probe->GetParam(kLockedParam)->Value(), 0.0);
+  ASSERT_EQ(handler.restarts.size(), 1u);
+  EXPECT_EQ(handler.restarts[0], Vst::kParamValuesChanged);
+
+  // A value that lands on the kept one asks for nothing.
+  EXPECT_EQ(Controller().setParamNormalized(kLockedParam, 0.0), kResultOk);
+  EXPECT_EQ(Controller().setParamNormalized(kLockedParam, 0.2), kResultOk);
+  EXPECT_EQ(handler.restarts.size(), 1u);
+  for (const ProbePlug::Call& call : probe->Calls())
+    EXPECT_NE(call.source, kHost);
+}
+
+TEST_F(Vst3WrapperTest, ProcessorRefusesAParameterThatCannotBeAutomatedAndTheHostHearsAtTheIdleTick)
+{
+  Start();
+  const size_t callsBefore = probe->Calls().size();
+  handler.restarts.clear();
+  ParameterChanges changes;
+  changes.Add(kLockedParam, 0, 1.0);
+  ProcessOnAudioThread(&changes);
+  EXPECT_EQ(probe->GetParam(kLockedParam)->Value(), 0.0);
+  EXPECT_EQ(probe->Calls().size(), callsBefore);
+  EXPECT_TRUE(handler.restarts.empty()) << "no host call from the audio thread";
+  wrapper->OnIdleTick();
+  ASSERT_EQ(handler.restarts.size(), 1u);
+  EXPECT_EQ(handler.restarts[0], Vst::kParamValuesChanged);
+}
+
+TEST_F(Vst3WrapperTest, EditorChangesAParameterThatCannotBeAutomatedAndTheHostsEchoChangesNothing)
+{
+  Start();
+  handler.edits.clear();
+  handler.restarts.clear();
+  probe->SendParameterValueFromUI(kLockedParam, 1.0);
+  EXPECT_EQ(Controller().getParamNormalized(kLockedParam), 1.0);
+  EXPECT_EQ(probe->GetParam(kLockedParam)->Value(), 2.0);
+  ASSERT_EQ(handler.edits.size(), 3u);
+  EXPECT_EQ(handler.edits[1].kind, 'p');
+  EXPECT_EQ(handler.edits[1].value, 1.0);
+  const std::vector<ProbePlug::Call> calls = probe->Calls();
+  EXPECT_EQ(calls.back().paramIdx, kLockedParam);
+  EXPECT_EQ(calls.back().source, kUI);
+
+  // The host hands the edit on to the processor: the value is already there, nobody is asked
+  // to read anything again.
+  ParameterChanges echo;
+  echo.Add(kLockedParam, 0, 1.0);
+  ProcessOnAudioThread(&echo);
+  wrapper->OnIdleTick();
+  EXPECT_EQ(probe->GetParam(kLockedParam)->Value(), 2.0);
+  EXPECT_TRUE(handler.restarts.empty());
+  EXPECT_EQ(probe->Calls().size(), calls.size());
+}
+
 TEST_F(Vst3WrapperTest, SecondInitialisationIsRefusedAndChangesNothing)
 {
   HostApplication other{u"Cubase"};
   EXPECT_EQ(wrapper->initialize(&other), kResultFalse);
   EXPECT_EQ(probe->GetHost(), 1);
-  EXPECT_EQ(probe->Calls().size(), 2u);
+  EXPECT_EQ(probe->Calls().size(), 3u);
 }
 
 TEST_F(Vst3WrapperTest, TerminatedObjectCanBeInitialisedAgain)

@@ -10,6 +10,9 @@
 #include <filesystem>
 
 #include "../RecordingListener.h"
+#include "core/Parameters.h"
+#include "core/Velquin.h"
+#include "presets/PresetLists.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/AudioStream.h"
 #include "tools/host/OfflineRenderer.h"
@@ -179,15 +182,38 @@ TEST_F(Vst3HostTest, BypassedPluginReportsNoGainReduction)
   plugin->Deactivate();
 }
 
+// A state file that differs from the defaults only in the long look-ahead. A host cannot set
+// that parameter, so the state is made the way the plug-in writes a preset of it.
+std::vector<std::uint8_t> LongLookAheadStateFile(HostedPlugin& plugin)
+{
+  const Velquin writer(InstanceInfo{kAPIVST3, nullptr});
+  IPreset record;
+  MakePresetRecord(writer, record, "Long look-ahead", {{kLookAhead, 1}});
+  Vst3Preset preset = DecodeVst3Preset(plugin.SaveStateFile());
+  preset.componentState.assign(record.mChunk.GetData(), record.mChunk.GetData() + record.mChunk.Size());
+  preset.componentState.insert(preset.componentState.end(), 4, 0); // the bypass word: off
+  return EncodeVst3Preset(preset);
+}
+
+TEST_F(Vst3HostTest, HostCannotSetALookAheadTheEngineWouldIgnore)
+{
+  auto plugin = Load();
+  const int lookAhead = FindParameter(*plugin, "Look Ahead");
+  EXPECT_FALSE(plugin->SetParameterFromText(lookAhead, "Long"));
+  EXPECT_EQ(plugin->Parameter(lookAhead).display, "Short");
+  plugin->SetParameterValue(lookAhead, 1.0);
+  EXPECT_EQ(plugin->ParameterValue(lookAhead), 0.0);
+  auto restored = Load();
+  restored->RestoreStateFile(plugin->SaveStateFile());
+  EXPECT_EQ(restored->Parameter(lookAhead).display, "Short");
+}
+
 TEST_F(Vst3HostTest, RestoredLongLookAheadReachesTheHostThroughTheIdleTimer)
 {
   std::vector<std::uint8_t> file;
   {
-    // The host cannot automate the look-ahead, but the controller keeps the value it is given,
-    // and the state carries it.
     auto plugin = Load();
-    ASSERT_TRUE(plugin->SetParameterFromText(FindParameter(*plugin, "Look Ahead"), "Long"));
-    file = plugin->SaveStateFile();
+    file = LongLookAheadStateFile(*plugin);
   }
   auto plugin = Load();
   test::RecordingListener listener;
@@ -195,6 +221,7 @@ TEST_F(Vst3HostTest, RestoredLongLookAheadReachesTheHostThroughTheIdleTimer)
   plugin->Activate({48000.0, 512, SamplePrecision::Float32});
   ASSERT_EQ(plugin->LatencySamples(), 512);
   plugin->RestoreStateFile(file);
+  EXPECT_EQ(plugin->Parameter(FindParameter(*plugin, "Look Ahead")).display, "Long");
   plugin->Idle();
   EXPECT_EQ(plugin->LatencySamples(), 2560);
   EXPECT_EQ(listener.Latencies(), std::vector<int>{2560});
