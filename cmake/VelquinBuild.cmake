@@ -1,8 +1,13 @@
 # Shared build settings: warnings, sanitizers, test and benchmark helpers.
 
+# Every target of the tree, and the third-party code built with it, gets the same sanitizers.
+set(VELQUIN_SANITIZER_COMPILE_FLAGS "")
+set(VELQUIN_SANITIZER_LINK_FLAGS "")
 if(VELQUIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(VELQUIN_SANITIZER_COMPILE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(VELQUIN_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+  add_compile_options(${VELQUIN_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${VELQUIN_SANITIZER_LINK_FLAGS})
 endif()
 
 # Warnings for our own targets (third-party headers are included as SYSTEM).
