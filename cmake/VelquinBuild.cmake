@@ -27,7 +27,8 @@ function(velquin_add_test name)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info GTest::gtest GTest::gtest_main
+                        GTest::gmock)
   velquin_warnings(${name})
   # Where tests may write: compiled in, so it holds whichever way the test binary is started.
   target_compile_definitions(${name} PRIVATE
@@ -41,6 +42,7 @@ function(velquin_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info benchmark::benchmark
+                        benchmark::benchmark_main)
   velquin_warnings(${name})
 endfunction()

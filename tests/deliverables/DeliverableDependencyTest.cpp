@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -36,12 +36,21 @@ const Deliverable kDeliverables[] = {
 #endif
 };
 
-// The C runtime (with the dynamic loader, libm and, where glibc still splits them, libpthread
-// and libdl), the C++ runtime, and X11 with its shape extension for the editor window.
-const std::regex kSystemLibrary(
-  R"((libc|libm|libpthread|libdl|libstdc\+\+|libgcc_s|libX11|libXext)\.so(\.[0-9]+)*|ld-linux[-a-z0-9_]*\.so\.[0-9]+)");
+// By the name before ".so": the C runtime (with libm and, where glibc still splits them,
+// libpthread and libdl), the C++ runtime, and X11 with its extensions for the editor window.
+const std::set<std::string> kSystemLibraries = {"libc", "libm", "libpthread", "libdl",   "libstdc++",
+                                                 "libgcc_s", "libX11", "libXext"};
 // A sanitizer build carries the sanitizers' runtimes as well.
-const std::regex kSanitizerRuntime(R"((libasan|libubsan)\.so(\.[0-9]+)*)");
+const std::set<std::string> kSanitizerRuntimes = {"libasan", "libubsan"};
+// Every name of libsoxr's API and internals holds "soxr"; every TinyXML class starts "TiXml".
+const char* const kThirdPartyNameParts[] = {"soxr", "TiXml"};
+
+bool IsAllowedLibrary(const std::string& soname)
+{
+  const std::string name = soname.substr(0, soname.find(".so"));
+  return kSystemLibraries.count(name) != 0 || name.starts_with("ld-linux") ||
+         (VELQUIN_SANITIZED && kSanitizerRuntimes.count(name) != 0);
+}
 
 std::string RunTool(const std::string& tool, const std::vector<std::string>& arguments)
 {
@@ -107,20 +116,16 @@ TEST_P(DeliverableDependencyTest, NeedsNothingBeyondTheCAndCppRuntimesAndX11)
   // The C runtime is always there: an empty list means the dynamic section was not read.
   EXPECT_NE(std::find(needed.begin(), needed.end(), "libc.so.6"), needed.end()) << GetParam().path;
   for (const std::string& library : needed)
-  {
-    const bool allowed =
-      std::regex_match(library, kSystemLibrary) || (VELQUIN_SANITIZED && std::regex_match(library, kSanitizerRuntime));
-    EXPECT_TRUE(allowed) << GetParam().name << " needs " << library;
-  }
+    EXPECT_TRUE(IsAllowedLibrary(library)) << GetParam().name << " needs " << library;
 }
 
 TEST_P(DeliverableDependencyTest, ExportsNothingOfTheLibrariesLinkedIntoIt)
 {
   const std::vector<std::string> exported = ExportedSymbols(GetParam().path);
   EXPECT_FALSE(exported.empty()) << "no entry points read from " << GetParam().path;
-  const std::regex thirdParty("soxr|TiXml", std::regex::icase);
   for (const std::string& name : exported)
-    EXPECT_FALSE(std::regex_search(name, thirdParty)) << GetParam().name << " exports " << name;
+    for (const char* part : kThirdPartyNameParts)
+      EXPECT_EQ(name.find(part), std::string::npos) << GetParam().name << " exports " << name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, DeliverableDependencyTest, ::testing::ValuesIn(kDeliverables),
