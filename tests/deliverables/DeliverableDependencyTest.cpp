@@ -38,8 +38,8 @@ const Deliverable kDeliverables[] = {
 
 // By the name before ".so": the C runtime (with libm and, where glibc still splits them,
 // libpthread and libdl), the C++ runtime, and X11 with its extensions for the editor window.
-const std::set<std::string> kSystemLibraries = {"libc", "libm", "libpthread", "libdl",   "libstdc++",
-                                                 "libgcc_s", "libX11", "libXext"};
+const std::set<std::string> kSystemLibraries = {"libc",      "libm",     "libpthread", "libdl",
+                                                 "libstdc++", "libgcc_s", "libX11",     "libXext"};
 // A sanitizer build carries the sanitizers' runtimes as well.
 const std::set<std::string> kSanitizerRuntimes = {"libasan", "libubsan"};
 // Every name of libsoxr's API and internals holds "soxr"; every TinyXML class starts "TiXml".
