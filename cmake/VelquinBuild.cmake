@@ -1,8 +1,13 @@
 # Shared build settings: warnings, sanitizers, test and benchmark helpers.
 
+# Every target of the tree, and the third-party code built with it, gets the same sanitizers.
+set(VELQUIN_SANITIZER_COMPILE_FLAGS "")
+set(VELQUIN_SANITIZER_LINK_FLAGS "")
 if(VELQUIN_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=address,undefined)
+  set(VELQUIN_SANITIZER_COMPILE_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  set(VELQUIN_SANITIZER_LINK_FLAGS -fsanitize=address,undefined)
+  add_compile_options(${VELQUIN_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${VELQUIN_SANITIZER_LINK_FLAGS})
 endif()
 
 # Warnings for our own targets (third-party headers are included as SYSTEM).
@@ -22,7 +27,8 @@ function(velquin_add_test name)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info GTest::gtest GTest::gtest_main
+                        GTest::gmock)
   velquin_warnings(${name})
   # Where tests may write: compiled in, so it holds whichever way the test binary is started.
   target_compile_definitions(${name} PRIVATE
@@ -36,6 +42,7 @@ function(velquin_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   find_package(benchmark REQUIRED)
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info benchmark::benchmark
+                        benchmark::benchmark_main)
   velquin_warnings(${name})
 endfunction()
