@@ -5,6 +5,15 @@ if(VELQUIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, in a tree of its own (it cannot share a process with AddressSanitizer).
+if(VELQUIN_TSAN)
+  if(VELQUIN_SANITIZE)
+    message(FATAL_ERROR "VELQUIN_TSAN and VELQUIN_SANITIZE need separate build trees")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Warnings for our own targets (third-party headers are included as SYSTEM).
 function(velquin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

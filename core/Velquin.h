@@ -172,7 +172,8 @@ protected:
   Relaxed<bool> mUIOpen{false};
 
   // The plug-in's one lock: held by the audio block and by every engine re-initialisation.
-  platform::CriticalSection mDspLock;
+  // It is the processor's lock, so the host's block and set-up changes take the same one.
+  platform::CriticalSection& mDspLock = ProcessingLock();
 
   // Editor settings (mirrors of parameters 0 and 1).
   Relaxed<double> mGuiScale{1.0};
