@@ -23,7 +23,8 @@ function(velquin_warnings target)
 endfunction()
 
 # velquin_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; every TEST in it becomes a ctest case. Tests never see the user's
+# One GoogleTest executable; every TEST in it becomes a ctest case, labelled with the executable's
+# name so that a pass can pick whole executables (ctest -L). Tests never see the user's
 # application-data folder: XDG_DATA_HOME names a folder that does not exist, so a plug-in made by
 # a test without a data folder of its own creates nothing anywhere.
 function(velquin_add_test name)
@@ -37,7 +38,7 @@ function(velquin_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home")
+    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})
 endfunction()
 
 # velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
