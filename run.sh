@@ -41,6 +41,7 @@ case "$cmd" in
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     configure_and_build build/asan -DVELQUIN_SANITIZE=ON -DVELQUIN_BENCHMARKS=OFF
     run_tests build/asan
+    if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
     # Third pass: ThreadSanitizer on the engine, the wrappers and both deliverables driven from
     # an audio thread and a UI thread at once. The editor and drawing suites stay out: they are
     # single-threaded and slow under this sanitizer.
@@ -54,7 +55,6 @@ case "$cmd" in
     cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"
     run_tests build/tsan -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
     unset TSAN_OPTIONS
-    if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
     ;;
   *)
     echo "usage: ./run.sh render|test|build" >&2
