@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Velquin's one entry point for people and CI.
 #   ./run.sh render   set up, build every deliverable, render an audio file through the plug-in
-#   ./run.sh test     set up, build, run all tests (plain build, then AddressSanitizer + UBSan)
+#   ./run.sh test     set up, build, run all tests (plain build, then AddressSanitizer + UBSan,
+#                     then ThreadSanitizer on the engine, wrappers and deliverables)
 #   ./run.sh build    set up and build the release tree only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,8 +15,9 @@ configure_and_build() { # <build dir> <extra cmake args...>
   cmake --build "$dir" -j "$jobs"
 }
 
-run_tests() { # <build dir>
-  ctest --test-dir "$1" --output-on-failure -j "$jobs" --timeout 600
+run_tests() { # <build dir> [ctest options...]
+  local dir=$1; shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600 "$@"
 }
 
 cmd=${1:-}
@@ -40,6 +42,19 @@ case "$cmd" in
     configure_and_build build/asan -DVELQUIN_SANITIZE=ON -DVELQUIN_BENCHMARKS=OFF
     run_tests build/asan
     if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
+    # Third pass: ThreadSanitizer on the engine, the wrappers and both deliverables driven from
+    # an audio thread and a UI thread at once. The editor and drawing suites stay out: they are
+    # single-threaded and slow under this sanitizer.
+    unset ASAN_OPTIONS UBSAN_OPTIONS
+    export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+    tsan_suites=(core_tests core_engine_tests velquin_dsp_tests framework_core_tests framework_vst2_tests
+                 framework_vst3_wrapper_tests framework_vst3_bundle_tests vst2_deliverable_tests
+                 framework_aax_tests framework_aax_bundle_tests presets_tests deliverable_concurrency_tests)
+    cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIN_WERROR=ON -DVELQUIN_TSAN=ON \
+      -DVELQUIN_BENCHMARKS=OFF >/dev/null
+    cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"
+    run_tests build/tsan -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
+    unset TSAN_OPTIONS
     ;;
   *)
     echo "usage: ./run.sh render|test|build" >&2

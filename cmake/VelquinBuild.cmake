@@ -10,6 +10,15 @@ if(VELQUIN_SANITIZE)
   add_link_options(${VELQUIN_SANITIZER_LINK_FLAGS})
 endif()
 
+# ThreadSanitizer, in a tree of its own (it cannot share a process with AddressSanitizer).
+if(VELQUIN_TSAN)
+  if(VELQUIN_SANITIZE)
+    message(FATAL_ERROR "VELQUIN_TSAN and VELQUIN_SANITIZE need separate build trees")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # Warnings for our own targets (third-party headers are included as SYSTEM).
 function(velquin_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
@@ -19,7 +28,8 @@ function(velquin_warnings target)
 endfunction()
 
 # velquin_add_test(<name> SOURCES <files...> LIBS <targets...>)
-# One GoogleTest executable; every TEST in it becomes a ctest case. Tests never see the user's
+# One GoogleTest executable; every TEST in it becomes a ctest case, labelled with the executable's
+# name so that a pass can pick whole executables (ctest -L). Tests never see the user's
 # application-data folder: XDG_DATA_HOME names a folder that does not exist, so a plug-in made by
 # a test without a data folder of its own creates nothing anywhere.
 function(velquin_add_test name)
@@ -34,7 +44,7 @@ function(velquin_add_test name)
   target_compile_definitions(${name} PRIVATE
     VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home")
+    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})
 endfunction()
 
 # velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

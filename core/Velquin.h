@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include <array>
 #include <memory>
 #include <string>
@@ -79,7 +81,8 @@ public:
   double GetGainReductionDb() override;
   // Rebuilds and resets the engine. Allocates: only under the DSP lock or before the first block.
   void InitDsp();
-  // Maps the mirrors onto the engine's settings; keeps all signal state. Any thread, no lock.
+  // Maps the mirrors onto the engine's settings; keeps all signal state. Any thread; takes the
+  // DSP lock only when a rebuild runs at the same time (see BesideRebuilds).
   void UpdateDspCoefficients();
   // The per-sample chain over count samples (oversampled when oversampling is on).
   void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept;
@@ -150,6 +153,15 @@ private:
   std::string ChosenPresetPath() const;
   double EditorDrawScale() const;
 
+  // Settings work done outside the DSP lock reads the engine's set-up (its rates), which a
+  // rebuild on another thread may replace meanwhile; what was stored from the old set-up would
+  // then stand. `work` runs without the lock unless a rebuild is running or overtook it, and
+  // then once more behind the rebuild, under the lock. The audio thread thus never waits on
+  // another thread except while that thread rebuilds.
+  template <typename Work>
+  void BesideRebuilds(Work&& work);
+  void WriteDspCoefficients();
+
   void ApplyParameter(int paramIdx, double value);
   void RunCommand(int command);
   // The latency step that ends every accepted parameter change or command.
@@ -163,6 +175,8 @@ protected:
   Relaxed<double> mSampleRate{0.0};
   Relaxed<int> mBlockSize{0};
   Relaxed<int> mComputedLatency{0};
+  // Engine rebuilds so far, counted twice each: odd while one runs (under the DSP lock).
+  std::atomic<uint32_t> mRebuilds{0};
 
   // Deferred work, requested by flag and done by the idle tick.
   Relaxed<bool> mAboutPending{false};
@@ -172,7 +186,8 @@ protected:
   Relaxed<bool> mUIOpen{false};
 
   // The plug-in's one lock: held by the audio block and by every engine re-initialisation.
-  platform::CriticalSection mDspLock;
+  // It is the processor's lock, so the host's block and set-up changes take the same one.
+  platform::CriticalSection& mDspLock = ProcessingLock();
 
   // Editor settings (mirrors of parameters 0 and 1).
   Relaxed<double> mGuiScale{1.0};
@@ -231,5 +246,20 @@ protected:
   // Factory, user and default preset records.
   PresetLists mPresetLists;
 };
+
+template <typename Work>
+inline void Velquin::BesideRebuilds(Work&& work)
+{
+  const uint32_t before = mRebuilds.load(std::memory_order_acquire);
+  if (before % 2 == 0)
+  {
+    work();
+    // A read-modify-write, not a load: it sees any rebuild that began before our writes landed.
+    if (mRebuilds.fetch_add(0, std::memory_order_acq_rel) == before)
+      return;
+  }
+  platform::ScopedLock lock(mDspLock);
+  work();
+}
 
 } // namespace velquin

@@ -115,6 +115,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
 
 void Velquin::InitDsp()
 {
+  mRebuilds.fetch_add(1, std::memory_order_acq_rel); // odd: settings work now waits behind us
   const double sampleRate = mSampleRate.load();
   const int blockSize = mBlockSize.load();
   const int factor = OversamplingFactorOfOsMode(mOsMode.load());
@@ -137,11 +138,17 @@ void Velquin::InitDsp()
   ConfigureLevelMeters(mLevelMeters, sampleRate, factor);
   ConfigurePeakHoldMeters(mPeakHoldMeters, sampleRate, factor);
 
-  UpdateDspCoefficients();
+  WriteDspCoefficients();
   mComputedLatency = ComputeLatency();
+  mRebuilds.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Velquin::UpdateDspCoefficients()
+{
+  BesideRebuilds([this] { WriteDspCoefficients(); });
+}
+
+void Velquin::WriteDspCoefficients()
 {
   const double attackSeconds = mAttack.load() / 1000.0;
   const double releaseSeconds = mRelease.load() / 1000.0;

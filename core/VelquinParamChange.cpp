@@ -192,9 +192,13 @@ void Velquin::RunCommand(int command)
 
 void Velquin::UpdateLatency()
 {
-  const int latency = ComputeLatency();
-  mComputedLatency = latency;
-  mRequestedLatency = latency;
+  // Only a rebuild changes the engine's set-up, and every rebuild computes its latency under
+  // the DSP lock; here it is handed on, never recomputed from a set-up that may be going away.
+  int latency = 0;
+  BesideRebuilds([this, &latency] {
+    latency = mComputedLatency.load();
+    mRequestedLatency = latency;
+  });
   if (IsImmediateLatencyHost(GetHost(), GetHostVersion()) && GetLatency() != latency)
     SetLatency(latency);
 }

@@ -140,13 +140,13 @@ private:
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
   EnvelopeFollower mAutoReleaseDetector;  // all times 0: instantaneous level
-  double mRate = 0.0;
+  Relaxed<double> mRate{0.0};             // set by Init, read by SetParams on any thread
   int32_t mSegmentSign = 0;               // -1, 0, +1: what defines the current segment
   int32_t mSegmentLength = 0;             // samples after the first; stops above the look-ahead
   double mSegmentPeak = 0.0;              // largest detector value in the segment
   double mHeldGain = 1.0;                 // last gain taken out of the ring
   double mPreviousSample = 0.0;           // previous input after input gain (Hard mode slope)
-  double mDbDivisor = kSixDbPerDoublingDivisor;
+  Relaxed<double> mDbDivisor{kSixDbPerDoublingDivisor};
   double mLookAheadMs = 0.0;
   int32_t mLookAheadLength = 0;           // ring entries
   int32_t mRingSize = 0;                  // doubles

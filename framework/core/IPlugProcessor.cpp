@@ -90,6 +90,7 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
 void IPlugProcessor::SetSampleRateAndBlockSize(double sampleRate, int blockSize)
 {
   blockSize = std::clamp(blockSize, 1, 1 << 16);
+  platform::ScopedLock lock(mProcessingLock);
   if (sampleRate > 0.0)
     mSampleRate.store(sampleRate);
   mBlockSize.store(blockSize);
@@ -126,6 +127,7 @@ void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int 
 {
   if (nFrames <= 0)
     return;
+  platform::ScopedLock lock(mProcessingLock);
   const int blockSize = mBlockSize.load();
   const int nIn = std::clamp(nInputs, 0, kMaxChannels);
   const int nOut = std::clamp(nOutputs, 0, kMaxChannels);

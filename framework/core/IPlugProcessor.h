@@ -3,8 +3,9 @@
 #include <string>
 #include <vector>
 
-#include "framework/core/Relaxed.h"
 #include "framework/core/IPlugConfig.h"
+#include "framework/core/Relaxed.h"
+#include "framework/platform/CriticalSection.h"
 
 namespace velquin {
 
@@ -25,6 +26,11 @@ std::vector<IOConfig> ParseChannelIO(const char* channelIOStr);
 // The engine always gets a clean block (ProcessBlock): two valid input and two valid output
 // buffers of doubles, never a null pointer (unconnected channels read silence and write to
 // scratch), and never more frames than the announced block size (longer host blocks are split).
+//
+// One lock guards processing: the host's whole block runs under it, and so does every change
+// of rate and block size (the work buffers are resized under it, so a host that changes the
+// set-up while its audio thread is still inside a block never pulls a buffer from under it).
+// The plug-in takes the same lock for its own engine work (its DSP lock); it is recursive.
 class IPlugProcessor
 {
 public:
@@ -55,8 +61,8 @@ public:
   int NInChansConnected() const { return mInputsConnected.load(); }
   int NOutChansConnected() const { return mOutputsConnected.load(); }
 
-  // Set-up, from the format wrapper (never on the audio thread while it processes):
-  // stores rate and block size, sizes the work buffers, then runs OnReset.
+  // Set-up, from the format wrapper: under the processing lock, stores rate and block size,
+  // sizes the work buffers, then runs OnReset.
   void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
   void SetChannelConnections(int inputsConnected, int outputsConnected);
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed); }
@@ -66,12 +72,17 @@ public:
   void ProcessBuffers(float** inputs, int nInputs, float** outputs, int nOutputs, int nFrames);
   void ProcessBuffers(double** inputs, int nInputs, double** outputs, int nOutputs, int nFrames);
 
+protected:
+  // The processing lock, which the plug-in uses as its DSP lock.
+  platform::CriticalSection& ProcessingLock() { return mProcessingLock; }
+
 private:
   template <typename T>
   void ProcessHostBlock(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames);
   template <typename T>
   void PassThroughBypassed(T** inputs, int nInputs, T** outputs, int nOutputs, int offset, int nFrames);
 
+  platform::CriticalSection mProcessingLock;
   std::vector<IOConfig> mIOConfigs;
   int mMaxInputChannels = 0;
   int mMaxOutputChannels = 0;

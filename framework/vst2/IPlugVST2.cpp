@@ -1,6 +1,7 @@
 #include "framework/vst2/IPlugVST2.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 
@@ -166,14 +167,23 @@ std::intptr_t IPlugVST2::CallHost(HostOpcode opcode, std::int32_t index, std::in
   return mHost ? mHost(&mEffect, static_cast<std::int32_t>(opcode), index, value, ptr, opt) : 0;
 }
 
-std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
+void IPlugVST2::SyncHasEditorFlag()
 {
   // The settings file may switch the editor off after the record was filled in, so the
-  // has-editor bit follows the setting at every request.
-  if (mPlug->HasUI())
-    mEffect.flags |= vst2::EffectFlags::kHasEditor;
-  else
-    mEffect.flags &= ~vst2::EffectFlags::kHasEditor;
+  // has-editor bit follows the setting at every request. Requests come on any thread (the
+  // gain-reduction request on the audio thread), and the host reads the record whenever it
+  // likes: write the flags only when they change, and whole.
+  std::atomic_ref<std::int32_t> flags(mEffect.flags);
+  const std::int32_t current = flags.load(std::memory_order_relaxed);
+  const std::int32_t wanted = mPlug->HasUI() ? (current | vst2::EffectFlags::kHasEditor)
+                                             : (current & ~vst2::EffectFlags::kHasEditor);
+  if (wanted != current)
+    flags.store(wanted, std::memory_order_relaxed);
+}
+
+std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
+{
+  SyncHasEditorFlag();
 
   IParam* param = mPlug->GetParam(index);
   switch (static_cast<EffectOpcode>(opcode))

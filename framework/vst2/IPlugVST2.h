@@ -40,12 +40,13 @@ public:
   // The wrapper behind a record that one of ours made, or nullptr.
   static IPlugVST2* FromEffect(vst2::Effect* effect);
 
-  // The host's requests. Host threads; never the audio thread.
+  // The host's requests. Host threads, the audio thread included for the few requests that hosts
+  // make while processing (the gain-reduction request).
   std::intptr_t Dispatch(std::int32_t opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt);
   void SetParameter(std::int32_t index, float normalized);
   float GetParameter(std::int32_t index) const;
 
-  // Audio thread: no allocation, no lock.
+  // Audio thread: no allocation, no lock but the processing lock.
   void ProcessReplacing(float** inputs, float** outputs, std::int32_t frames) noexcept;
   void ProcessDoubleReplacing(double** inputs, double** outputs, std::int32_t frames) noexcept;
 
@@ -61,6 +62,7 @@ private:
   std::intptr_t CallHost(vst2::HostOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0,
                          void* ptr = nullptr, float opt = 0.0f);
 
+  void SyncHasEditorFlag();
   void Open();
   void IdentifyHost();
   void ApplyHostSpecificSetUp();

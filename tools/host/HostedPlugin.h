@@ -88,6 +88,9 @@ public:
   virtual ParameterInfo Parameter(int index) = 0;
   virtual double ParameterValue(int index) = 0;
   virtual void SetParameterValue(int index, double normalized) = 0;
+  // Automation played back on the audio thread, between blocks: the value reaches the
+  // processor with the next block. Formats without a separate processor path set the value.
+  virtual void PlayAutomation(int index, double normalized) { SetParameterValue(index, normalized); }
   // Lets the plug-in parse the text as it would from a host's text entry; false when it
   // refuses the text or offers no such parsing.
   virtual bool SetParameterFromText(int index, const std::string& text) = 0;

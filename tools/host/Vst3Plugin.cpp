@@ -701,6 +701,11 @@ void Vst3Plugin::SetParameterValue(int index, double normalized)
   mImpl->QueueForProcessor(id, value);
 }
 
+void Vst3Plugin::PlayAutomation(int index, double normalized)
+{
+  mImpl->QueueForProcessor(mImpl->ParameterAt(index).id, std::clamp(normalized, 0.0, 1.0));
+}
+
 bool Vst3Plugin::SetParameterFromText(int index, const std::string& text)
 {
   const Vst::ParamID id = mImpl->ParameterAt(index).id;

@@ -32,6 +32,8 @@ public:
   double ParameterValue(int index) override;
   // The controller gets the value at once, the processor with the next process call.
   void SetParameterValue(int index, double normalized) override;
+  // Only the processor hears it, inside the next block; the controller is the UI thread's.
+  void PlayAutomation(int index, double normalized) override;
   bool SetParameterFromText(int index, const std::string& text) override;
 
   bool SupportsPrecision(SamplePrecision precision) const override;

@@ -1,0 +1,270 @@
+// Both deliverables driven as a busy host drives them: an audio thread processes loud blocks
+// and plays automation, while the UI thread sets and reads every parameter, restores states
+// that switch oversampling and look-ahead, saves state, idles, and (VST2) suspends, resumes and
+// changes rate and block size. Built in every tree; the ThreadSanitizer tree is where it earns
+// its keep, but the end results are checked everywhere: after a state restore made during
+// processing, the latency and the sound are those of a fresh instance with that state.
+
+#include "framework/vst2/Vst2Abi.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Vst2Plugin.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace velquin {
+namespace {
+
+using host::HostedPlugin;
+using host::ProcessSetup;
+
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockFrames = 512;
+
+#ifdef VELQUIN_FEWER_CYCLES
+constexpr int kUiRounds = 12;
+#else
+constexpr int kUiRounds = 40;
+#endif
+
+class TemporaryDataHome : public ::testing::Environment
+{
+public:
+  void SetUp() override
+  {
+    const char* base = std::getenv("VELQUIN_TEST_TMP");
+    mRoot = std::filesystem::path(base ? base : "/tmp") / ("concurrency-" + std::to_string(getpid()));
+    std::filesystem::remove_all(mRoot);
+    std::filesystem::create_directories(mRoot);
+    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
+  }
+  void TearDown() override { std::filesystem::remove_all(mRoot); }
+
+private:
+  std::filesystem::path mRoot;
+};
+
+const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new TemporaryDataHome);
+
+struct Deliverable
+{
+  const char* name;
+  const char* path;
+  bool isVst2;
+};
+
+std::string CaseName(const ::testing::TestParamInfo<Deliverable>& info)
+{
+  return info.param.name;
+}
+
+// The saved state with one enumerated setting rewritten in place. Values are stored as
+// "d.dddddd", so changing the leading digit keeps every length field valid.
+std::vector<std::uint8_t> WithSetting(std::vector<std::uint8_t> state, std::string_view name, int value)
+{
+  const std::string key = "name=\"" + std::string(name) + "\" val=\"";
+  const std::string_view text(reinterpret_cast<const char*>(state.data()), state.size());
+  const size_t at = text.find(key);
+  if (at == std::string_view::npos || value < 0 || value > 9)
+    throw std::runtime_error("setting not found in the state: " + std::string(name));
+  state[at + key.size()] = static_cast<std::uint8_t>('0' + value);
+  return state;
+}
+
+struct SetUp
+{
+  int osMode;
+  int lookAhead;
+};
+
+// 1x to 16x with both look-aheads; neighbours always differ in oversampling, so each restore
+// rebuilds the engine.
+constexpr std::array<SetUp, 5> kSetUps = {{{2, 1}, {0, 0}, {4, 1}, {1, 0}, {3, 1}}};
+
+std::vector<std::uint8_t> StateFor(const std::vector<std::uint8_t>& base, const SetUp& setUp)
+{
+  return WithSetting(WithSetting(base, "OS Mode", setUp.osMode), "Look Ahead", setUp.lookAhead);
+}
+
+// A loud two-tone block, the same for both instances that are compared.
+void FillLoud(std::vector<float>& left, std::vector<float>& right, long firstFrame)
+{
+  for (int i = 0; i < kBlockFrames; ++i)
+  {
+    const double t = static_cast<double>(firstFrame + i) / kSampleRate;
+    left[static_cast<size_t>(i)] = static_cast<float>(1.8 * std::sin(2.0 * M_PI * 97.0 * t) + 0.6 * std::sin(2.0 * M_PI * 3111.0 * t));
+    right[static_cast<size_t>(i)] = static_cast<float>(1.6 * std::sin(2.0 * M_PI * 131.0 * t) + 0.7 * std::sin(2.0 * M_PI * 2333.0 * t));
+  }
+}
+
+class DeliverableConcurrency : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+  std::unique_ptr<HostedPlugin> Load() const
+  {
+    if (GetParam().isVst2)
+      return std::make_unique<host::Vst2Plugin>(GetParam().path, host::HostIdentity{});
+    return host::LoadPlugin(GetParam().path);
+  }
+
+  static void Activate(HostedPlugin& plugin) { plugin.Activate(ProcessSetup{kSampleRate, kBlockFrames}); }
+
+  // Renders `blocks` loud blocks and returns both channels one after the other.
+  static std::vector<float> Render(HostedPlugin& plugin, int blocks)
+  {
+    std::vector<float> inL(kBlockFrames), inR(kBlockFrames), outL(kBlockFrames), outR(kBlockFrames), all;
+    for (int b = 0; b < blocks; ++b)
+    {
+      FillLoud(inL, inR, static_cast<long>(b) * kBlockFrames);
+      float* in[2] = {inL.data(), inR.data()};
+      float* out[2] = {outL.data(), outR.data()};
+      plugin.Process(in, out, kBlockFrames);
+      all.insert(all.end(), outL.begin(), outL.end());
+      all.insert(all.end(), outR.begin(), outR.end());
+    }
+    return all;
+  }
+
+  // Idles until the host has been told the latency the plug-in computed (it is handed over on
+  // the idle tick), or gives up after a second's worth of ticks.
+  static int SettledLatency(HostedPlugin& plugin)
+  {
+    int last = plugin.LatencySamples();
+    for (int i = 0; i < 50; ++i)
+    {
+      plugin.Idle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const int now = plugin.LatencySamples();
+      if (now == last && i > 2)
+        break;
+      last = now;
+    }
+    return plugin.LatencySamples();
+  }
+};
+
+TEST_P(DeliverableConcurrency, StaysConsistentWhileTheUiThreadRestoresStateDuringProcessing)
+{
+  auto plugin = Load();
+  Activate(*plugin);
+  const std::vector<std::uint8_t> base = plugin->SaveState();
+  const int nParams = plugin->NumParameters();
+  const int gain = host::FindParameter(*plugin, "Gain");
+  const int ceiling = host::FindParameter(*plugin, "Ceiling");
+  ASSERT_GE(gain, 0);
+  ASSERT_GE(ceiling, 0);
+
+  std::atomic<bool> stop{false};
+  std::atomic<bool> automate{true};
+  std::atomic<long> blocks{0};
+  std::atomic<bool> finite{true};
+  std::thread audio([&] {
+    std::vector<float> inL(kBlockFrames), inR(kBlockFrames), outL(kBlockFrames), outR(kBlockFrames);
+    std::minstd_rand random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    long frame = 0;
+    while (!stop.load())
+    {
+      FillLoud(inL, inR, frame);
+      float* in[2] = {inL.data(), inR.data()};
+      float* out[2] = {outL.data(), outR.data()};
+      plugin->Process(in, out, kBlockFrames);
+      for (int i = 0; i < kBlockFrames; ++i)
+        if (!std::isfinite(outL[static_cast<size_t>(i)]) || !std::isfinite(outR[static_cast<size_t>(i)]))
+          finite = false;
+      if (automate.load())
+      {
+        plugin->PlayAutomation(gain, unit(random));
+        plugin->PlayAutomation(ceiling, unit(random));
+      }
+      if (GetParam().isVst2)
+        plugin->GainReductionDb(); // hosts ask for it from the audio thread
+      frame += kBlockFrames;
+      ++blocks;
+    }
+  });
+
+  std::minstd_rand random(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  auto* vst2 = dynamic_cast<host::Vst2Plugin*>(plugin.get());
+  for (int round = 0; round < kUiRounds; ++round)
+  {
+    for (int p = 0; p < nParams; ++p)
+      if (p != 0) // "GUI Scale" only resizes an editor that is not open
+        plugin->SetParameterValue(p, unit(random));
+    for (int p = 0; p < nParams; ++p)
+      plugin->ParameterValue(p);
+    ASSERT_TRUE(plugin->RestoreState(StateFor(base, kSetUps[static_cast<size_t>(round) % kSetUps.size()])));
+    plugin->Idle();
+    EXPECT_FALSE(plugin->SaveState().empty());
+    if (vst2 && round % 4 == 3)
+    {
+      // Hosts that change the set-up without waiting for the audio thread to leave its block.
+      vst2->Dispatch(vst2::EffectOpcode::MainsChanged, 0, 0);
+      vst2->Dispatch(vst2::EffectOpcode::SetSampleRate, 0, 0, nullptr, round % 8 == 3 ? 44100.0f : 96000.0f);
+      vst2->Dispatch(vst2::EffectOpcode::SetBlockSize, 0, round % 8 == 3 ? 64 : 2048);
+      vst2->Dispatch(vst2::EffectOpcode::MainsChanged, 0, 1);
+    }
+  }
+
+  // The final set-up, restored while the audio thread still runs but no longer automates.
+  automate = false;
+  const long automated = blocks.load();
+  while (blocks.load() < automated + 2) // what was queued has reached the processor
+    std::this_thread::yield();
+  if (vst2)
+  {
+    vst2->Dispatch(vst2::EffectOpcode::MainsChanged, 0, 0);
+    vst2->Dispatch(vst2::EffectOpcode::SetSampleRate, 0, 0, nullptr, static_cast<float>(kSampleRate));
+    vst2->Dispatch(vst2::EffectOpcode::SetBlockSize, 0, kBlockFrames);
+    vst2->Dispatch(vst2::EffectOpcode::MainsChanged, 0, 1);
+  }
+  const std::vector<std::uint8_t> finalState = StateFor(base, {3, 1});
+  const long before = blocks.load();
+  ASSERT_TRUE(plugin->RestoreState(StateFor(base, {1, 0})));
+  ASSERT_TRUE(plugin->RestoreState(finalState));
+  while (blocks.load() < before + 4)
+    std::this_thread::yield();
+  stop = true;
+  audio.join();
+  EXPECT_TRUE(finite.load());
+
+  auto fresh = Load();
+  Activate(*fresh);
+  ASSERT_TRUE(fresh->RestoreState(finalState));
+  EXPECT_EQ(SettledLatency(*plugin), SettledLatency(*fresh));
+
+  // Both engines start over on the next set-up change, so equal settings must sound equal:
+  // the limiters and clippers exactly, the resamplers within their precision (a cleared
+  // converter matches a new one to its stop-band attenuation, not bit for bit).
+  ASSERT_TRUE(plugin->RestoreState(StateFor(base, {2, 1})));
+  ASSERT_TRUE(fresh->RestoreState(StateFor(base, {2, 1})));
+  const std::vector<float> stressed = Render(*plugin, 24);
+  const std::vector<float> reference = Render(*fresh, 24);
+  ASSERT_EQ(stressed.size(), reference.size());
+  float largest = 0.0f;
+  for (size_t i = 0; i < stressed.size(); ++i)
+    largest = std::max(largest, std::fabs(stressed[i] - reference[i]));
+  EXPECT_LT(largest, 1e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Deliverables, DeliverableConcurrency,
+                         ::testing::Values(Deliverable{"Vst2", VELQUIN_VST2_DELIVERABLE, true},
+                                           Deliverable{"Vst3", VELQUIN_VST3_BUNDLE, false}),
+                         CaseName);
+
+} // namespace
+} // namespace velquin
