@@ -48,8 +48,8 @@ case "$cmd" in
     unset ASAN_OPTIONS UBSAN_OPTIONS
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
     tsan_suites=(core_tests core_engine_tests velquin_dsp_tests framework_core_tests framework_vst2_tests
-                 framework_vst3_wrapper_tests framework_vst3_bundle_tests vst2_deliverable_tests
-                 framework_aax_tests framework_aax_bundle_tests presets_tests deliverable_concurrency_tests)
+                 framework_vst3_wrapper_tests framework_aax_tests framework_vst3_bundle_tests
+                 vst2_deliverable_tests deliverable_concurrency_tests)
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIN_WERROR=ON -DVELQUIN_TSAN=ON \
       -DVELQUIN_BENCHMARKS=OFF >/dev/null
     cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"

@@ -15,8 +15,10 @@ if(VELQUIN_TSAN)
   if(VELQUIN_SANITIZE)
     message(FATAL_ERROR "VELQUIN_TSAN and VELQUIN_SANITIZE need separate build trees")
   endif()
-  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
-  add_link_options(-fsanitize=thread)
+  set(VELQUIN_SANITIZER_COMPILE_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+  set(VELQUIN_SANITIZER_LINK_FLAGS -fsanitize=thread)
+  add_compile_options(${VELQUIN_SANITIZER_COMPILE_FLAGS})
+  add_link_options(${VELQUIN_SANITIZER_LINK_FLAGS})
 endif()
 
 # Warnings for our own targets (third-party headers are included as SYSTEM).
