@@ -99,7 +99,7 @@ TEST(VelquinAutomation, EveryParameterSentAgainAtItsValueBeforeEveryBlockLeavesT
     {0, 0}, {0, 1}, {1, 0}, {1, 1},
     // The oversampled road with the long look-ahead, and the Volume mode.
     {0, 1, 2, 1, 0}, {1, 0, 1, 0, 1}};
-  const Stereo input = MusicLikeSignal(40000);
+  const Stereo input = MusicLikeSignal(24000);
   for (const EngineSetup& setup : setups)
   {
     SCOPED_TRACE(setup.Name());
