@@ -105,12 +105,15 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       UpdateDspCoefficients();
       break;
     case kLookAhead:
-    {
-      mLookAhead = intValue;
-      platform::ScopedLock lock(mDspLock);
-      InitDsp();
+      // Rebuilding resets the whole engine: a preset or editor that sends the look-ahead it
+      // already has must not interrupt the sound.
+      if (intValue != mLookAhead.load())
+      {
+        mLookAhead = intValue;
+        platform::ScopedLock lock(mDspLock);
+        InitDsp();
+      }
       break;
-    }
     case kCeiling:
       mCeiling = value;
       UpdateDspCoefficients();

@@ -14,6 +14,14 @@ void ResetFollower(EnvelopeFollower& follower) noexcept
   follower.SetMode(EnvelopeFollower::kLevelMode);
 }
 
+// Coefficients 0 and no hold: the follower takes each input as it comes.
+void MakeInstant(EnvelopeFollower& follower) noexcept
+{
+  follower.SetAttackCoefficient(0.0);
+  follower.SetReleaseCoefficient(0.0);
+  follower.SetHoldLength(0);
+}
+
 } // namespace
 
 void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
@@ -32,6 +40,11 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   ResetFollower(mGainSmoother);
   ResetFollower(mLevelDetector);
   ResetFollower(mAutoReleaseDetector);
+  // The automatic-release detector reads the level sample by sample for good. The gain
+  // smoother starts without a glide; from then on only the segments taken out of the ring set
+  // it (Hard mode), so that no settings change cuts a glide short.
+  MakeInstant(mAutoReleaseDetector);
+  MakeInstant(mGainSmoother);
 
   mLookAheadMs = lookAheadMs;
   mDbDivisor = kSixDbPerDoublingDivisor;
@@ -81,12 +94,8 @@ void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double 
   mReleaseSeconds.store(releaseSeconds);
   mAutoRelease.store(autoRelease);
 
-  for (EnvelopeFollower* follower : {&mGainSmoother, &mAutoReleaseDetector})
-  {
-    follower->SetAttackCoefficient(0.0);
-    follower->SetReleaseCoefficient(0.0);
-    follower->SetHoldLength(0);
-  }
+  // The gain smoother and the automatic-release detector are signal state here, not
+  // settings: Init sets them up and Process glides the smoother, so they are left alone.
   mLevelDetector.SetAttackCoefficient(EnvelopeFollower::CoefficientFor(attackSeconds, mRate));
   mLevelDetector.SetReleaseCoefficient(EnvelopeFollower::CoefficientFor(releaseSeconds, mRate));
   mLevelDetector.SetHoldLength(0);

@@ -39,12 +39,15 @@ public:
   LookAheadLimiter& operator=(const LookAheadLimiter&) = delete;
 
   // Runs at `samplesPerSecond` (oversampling factor x host rate) with `lookAheadMs` of
-  // look-ahead; sizes and resets the ring, the segment state and the three followers.
+  // look-ahead; sizes and resets the ring, the segment state and the three followers (the gain
+  // smoother and the automatic-release detector without a glide: coefficients 0).
   // Allocates.
   void Init(double samplesPerSecond, double lookAheadMs);
   // Every ring entry becomes (sample 0, gain 1, length 0).
   void ResetBuffer() noexcept;
-  // Levels in dB (2^(dB/6)), times in seconds; keeps the ring and the segment state.
+  // Levels in dB (2^(dB/6)), times in seconds; keeps the ring, the segment state and the gain
+  // smoother's glide, so settings sent again unchanged change nothing and new ones take effect
+  // without a jump.
   void SetParams(double thresholdDb, double inputGainDb, double attackSeconds, double releaseSeconds,
                  int32_t autoRelease) noexcept;
 

@@ -72,7 +72,13 @@ public:
 
   // Rounds to the step when stepped (half away from zero), clamps, stores. Nobody is told.
   void Set(double value) { mValue.store(Constrain(value)); }
-  void SetNormalized(double normalized) { Set(FromNormalized(normalized)); }
+  // A normalized value equal to the current one leaves the value exactly as it is: hosts and
+  // controls send back what they read, and the way back from normalized may round differently.
+  void SetNormalized(double normalized)
+  {
+    if (normalized != GetNormalized())
+      Set(FromNormalized(normalized));
+  }
   void SetToDefault() { Set(mDefault); }
 
   double Constrain(double value) const;

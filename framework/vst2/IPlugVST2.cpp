@@ -403,11 +403,16 @@ void IPlugVST2::RunIdleTickIfDue()
 
 void IPlugVST2::SetParameter(std::int32_t index, float normalized)
 {
-  if (index < 0 || index >= mPlug->NParams())
+  const IParam* param = index >= 0 && index < mPlug->NParams() ? mPlug->GetParam(index) : nullptr;
+  if (!param)
     return;
-  // Refused for a parameter the host may not change; getParameter then reads back the value the
-  // plug-in kept, which is the one the host's generic controls show again.
-  mPlug->SetParameterValueFromHost(index, std::clamp(static_cast<double>(normalized), 0.0, 1.0));
+  // The format carries normalized values as floats: a host that sends back the value it read
+  // means the parameter's own value, not that value rounded to a float. Refused for a parameter
+  // the host may not change; getParameter then reads back the value the plug-in kept, which is
+  // the one the host's generic controls show again.
+  const double current = param->GetNormalized();
+  const double value = normalized == static_cast<float>(current) ? current : static_cast<double>(normalized);
+  mPlug->SetParameterValueFromHost(index, std::clamp(value, 0.0, 1.0));
 }
 
 float IPlugVST2::GetParameter(std::int32_t index) const

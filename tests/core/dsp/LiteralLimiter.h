@@ -29,6 +29,12 @@ public:
       f->Reset();
       f->SetMode(EnvelopeFollower::kLevelMode);
     }
+    for (EnvelopeFollower* f : {&smoother, &autoDetector})
+    {
+      f->SetAttackCoefficient(0.0);
+      f->SetReleaseCoefficient(0.0);
+      f->SetHoldLength(0);
+    }
     divisor = 6.0 / std::log(2.0);
     length = static_cast<int32_t>(lookAheadMs / 1000.0 * rate);
     if (lookAheadMs == 10.0)
@@ -49,12 +55,6 @@ public:
     attackSeconds = attack;
     releaseSeconds = release;
     autoOn = autoRelease;
-    for (EnvelopeFollower* f : {&smoother, &autoDetector})
-    {
-      f->SetAttackCoefficient(0.0);
-      f->SetReleaseCoefficient(0.0);
-      f->SetHoldLength(0);
-    }
     detector.SetAttackCoefficient(Coefficient(attack));
     detector.SetReleaseCoefficient(Coefficient(release));
     detector.SetHoldLength(0);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "LiteralLimiter.h"
@@ -216,6 +217,61 @@ TEST(LookAheadLimiter, HardModeGlidesTheGainInsteadOfJumping)
     expected = (expected - 0.25) * coefficient + 0.25;
     EXPECT_NEAR(run.gain[512 + i], expected, 1e-12) << "sample " << i;
   }
+}
+
+TEST(LookAheadLimiter, NewSettingsInTheMiddleOfAGlideLetItGoOn)
+{
+  // The glide of HardModeGlidesTheGainInsteadOfJumping, with the settings changed five samples
+  // into it: the new detector times only shape segments still to come.
+  LookAheadLimiter limiter;
+  InitPlain(limiter);
+  std::vector<double> input;
+  for (int i = 0; i < 20; ++i)
+    input.push_back(0.2 * (i + 1));
+  for (int i = 0; i < 20; ++i)
+    input.push_back(3.8 - 0.19 * i);
+  input.resize(700, 0.0);
+  const std::vector<double> before(input.begin(), input.begin() + 517);
+  const std::vector<double> after(input.begin() + 517, input.end());
+  LimiterRun run = Feed(limiter, before, kHard);
+  limiter.SetParams(0.0, 0.0, 0.002, 0.05, 0);
+  const LimiterRun rest = Feed(limiter, after, kHard);
+  run.gain.insert(run.gain.end(), rest.gain.begin(), rest.gain.end());
+
+  const double coefficient = std::pow(10.0, -1.0 / 38.0);
+  double expected = 1.0;
+  for (int i = 0; i < 20; ++i)
+  {
+    expected = (expected - 0.25) * coefficient + 0.25;
+    EXPECT_NEAR(run.gain[512 + i], expected, 1e-12) << "sample " << i;
+  }
+}
+
+TEST(LookAheadLimiter, SettingsSentAgainUnchangedChangeNoOutputAndNoGain)
+{
+  std::mt19937 random(5);
+  std::normal_distribution<double> noise(0.0, 0.4);
+  std::vector<double> input(20000);
+  for (size_t i = 0; i < input.size(); ++i)
+    input[i] = 1.2 * std::sin(0.004 * static_cast<double>(i)) + ((i / 3000) % 2 == 0 ? noise(random) : 0.0);
+  for (int32_t mode : {kSoft, kHard})
+    for (int32_t autoRelease : {0, 1})
+    {
+      SCOPED_TRACE(std::string(mode == kSoft ? "Soft" : "Hard") + (autoRelease ? " auto release" : ""));
+      LookAheadLimiter plain, resent;
+      for (LookAheadLimiter* limiter : {&plain, &resent})
+      {
+        limiter->Init(48000.0, 10.0);
+        limiter->SetParams(-2.0, 3.0, 0.0005, 0.06, autoRelease);
+      }
+      for (size_t i = 0; i < input.size(); ++i)
+      {
+        if (i % 37 == 0)
+          resent.SetParams(-2.0, 3.0, 0.0005, 0.06, autoRelease);
+        ASSERT_EQ(resent.Process(input[i], mode), plain.Process(input[i], mode)) << i;
+        ASSERT_EQ(resent.SmoothedGain(), plain.SmoothedGain()) << i;
+      }
+    }
 }
 
 TEST(LookAheadLimiter, AutoReleaseWellBelowTheThresholdUsesTheShortestRelease)

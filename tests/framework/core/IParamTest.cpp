@@ -49,6 +49,24 @@ TEST(IParam, LinearAndPowerCurvesNormaliseBothWays)
   EXPECT_DOUBLE_EQ(link.FromNormalized(0.75), 75.0);
 }
 
+TEST(IParam, TheNormalisedValueSentBackAsReadKeepsTheValueExactly)
+{
+  IParam gain;
+  gain.InitDouble("Gain", 0.0, 0.0, 24.0, 0.01, "dB", 0, "", IParam::ShapePowCurve(2.0));
+  // A value that the way to normalized and back moves by a rounding step.
+  double value = 0.0;
+  for (int k = 1; k <= 2400 && value == 0.0; ++k)
+    if (gain.FromNormalized(gain.ToNormalized(k * 0.01)) != k * 0.01)
+      value = k * 0.01;
+  ASSERT_NE(value, 0.0);
+
+  gain.Set(value);
+  gain.SetNormalized(gain.GetNormalized());
+  EXPECT_EQ(gain.Value(), value);
+  gain.SetNormalized(0.5);
+  EXPECT_NEAR(gain.Value(), 6.0, 1e-12) << "any other normalized value is applied";
+}
+
 TEST(IParam, DisplayUsesTheStepsDecimalsAndKeepsTheLabelApart)
 {
   IParam ceiling;

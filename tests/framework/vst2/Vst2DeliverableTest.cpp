@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -248,6 +249,65 @@ TEST(Vst2Deliverable, LoudSignalComesOutWithinTheCeiling)
     EXPECT_TRUE(report.gainReductionReported);
     EXPECT_LT(report.deepestGainReductionDb, -1.0f);
   }
+}
+
+// Knob positions a user leaves behind in the editor, and the limit mode, which only the
+// editor and the state can set.
+void SetFromEditor(Vst2Plugin& plugin, const std::string& name, double normalized)
+{
+  auto* wrapper = static_cast<IPlugVST2*>(plugin.Effect()->object);
+  wrapper->GetPlug()->SendParameterValueFromUI(host::FindParameter(plugin, name), normalized);
+}
+
+// Some hosts send every parameter they have touched again before every block, at the value
+// they read from the plug-in.
+TEST(Vst2Deliverable, EveryParameterSentBackBeforeEveryBlockAtTheValueItReadsLeavesTheSoundBitForBit)
+{
+  if (EngineMissing())
+    GTEST_SKIP() << "the plug-in's engine is not in this build yet";
+  constexpr int kBlock = 256;
+  const host::AudioBuffer input = host::GenerateTestSignal({1.0, 48000.0, 9.0});
+  const int frames = static_cast<int>(input.Frames());
+  for (double limitMode : {0.0, 1.0})
+    for (double autoRelease : {0.0, 1.0})
+    {
+      SCOPED_TRACE(std::string(limitMode > 0.0 ? "Soft" : "Hard") + (autoRelease > 0.0 ? " auto release" : ""));
+      std::vector<float> outputs[2][2];
+      for (bool resend : {false, true})
+      {
+        auto plugin = Load();
+        plugin->Activate({48000.0, kBlock, host::SamplePrecision::Float32});
+        SetFromEditor(*plugin, "Limit Mode", limitMode);
+        SetFromEditor(*plugin, "Gain", 0.6149);
+        SetFromEditor(*plugin, "Ceiling", 0.9431);
+        SetFromEditor(*plugin, "Attack", 0.0376);
+        SetFromEditor(*plugin, "Release", 0.2912);
+        plugin->SetParameterValue(host::FindParameter(*plugin, "Auto Release"), autoRelease);
+        plugin->SetParameterValue(host::FindParameter(*plugin, "Drive"), 0.3);
+        plugin->SetParameterValue(host::FindParameter(*plugin, "Channel Link"), 0.55);
+        plugin->SetParameterValue(host::FindParameter(*plugin, "Saturation Mode"), 1.0);
+        std::vector<float>* out = outputs[resend ? 1 : 0];
+        out[0].assign(static_cast<size_t>(frames), 0.0f);
+        out[1].assign(static_cast<size_t>(frames), 0.0f);
+        std::vector<float> inL(kBlock), inR(kBlock);
+        for (int offset = 0; offset + kBlock <= frames; offset += kBlock)
+        {
+          if (resend)
+            for (int i = 0; i < plugin->NumParameters(); ++i)
+              plugin->SetParameterValue(i, plugin->ParameterValue(i));
+          std::copy_n(input.channels[0].begin() + offset, kBlock, inL.begin());
+          std::copy_n(input.channels[1].begin() + offset, kBlock, inR.begin());
+          float* in[] = {inL.data(), inR.data()};
+          float* o[] = {out[0].data() + offset, out[1].data() + offset};
+          plugin->Process(in, o, kBlock);
+        }
+      }
+      for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < frames; ++i)
+          ASSERT_EQ(outputs[1][c][static_cast<size_t>(i)], outputs[0][c][static_cast<size_t>(i)])
+            << "channel " << c << " frame " << i;
+      EXPECT_GT(*std::max_element(outputs[0][0].begin(), outputs[0][0].end()), 0.3f) << "the signal came through";
+    }
 }
 
 struct LatencyHandOverCase

@@ -289,6 +289,19 @@ TEST_F(Vst2Wrapper, HostSetsAndGetsNormalisedValuesAndThePluginHearsOfIt)
   EXPECT_THAT(plug->changes, ElementsAre(std::pair(2, int(kHost)), std::pair(0, int(kHost))));
 }
 
+TEST_F(Vst2Wrapper, AHostSendingBackTheFloatItReadKeepsTheValueExactly)
+{
+  // 33.3 % has no float of its own: normalized 0.333 comes back as 33.29999... when widened.
+  plug->GetParam(TestPlug::kSize)->Set(33.3);
+  ASSERT_NE(static_cast<double>(effect->getParameter(effect, TestPlug::kSize)) * 100.0, 33.3);
+  effect->setParameter(effect, TestPlug::kSize, effect->getParameter(effect, TestPlug::kSize));
+  EXPECT_EQ(plug->GetParam(TestPlug::kSize)->Value(), 33.3);
+  EXPECT_THAT(plug->changes, ElementsAre(std::pair(int(TestPlug::kSize), int(kHost)))) << "still a host change";
+
+  effect->setParameter(effect, TestPlug::kSize, 0.25f);
+  EXPECT_EQ(plug->GetParam(TestPlug::kSize)->Value(), 25.0) << "any other value is applied";
+}
+
 TEST_F(Vst2Wrapper, TextsFromTheHostAreParsedAsDisplayTextsOrNumbers)
 {
   // A choice the host may change, for the display texts.

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <numbers>
 #include <string>
 
 #include "Vst3TestHost.h"
@@ -490,6 +492,79 @@ TEST_F(Vst3BundleTest, ProcessingGivesFiniteAudioOnEveryOutputChannel)
     for (float sample : channel)
       ASSERT_TRUE(std::isfinite(sample));
   instance.Stop();
+}
+
+// Some hosts send every parameter they have touched again with every block, at the value they
+// read from the plug-in, to the controller and inside processing.
+TEST_F(Vst3BundleTest, EveryParameterSentBackWithEveryBlockAtTheValueItReadsLeavesTheSoundBitForBit)
+{
+  constexpr int kBlock = 256;
+  constexpr int kBlocks = 160;
+  constexpr Vst::ParamID kAttackId = 4, kReleaseId = 5, kAutoReleaseId = 6, kDriveId = 9, kLimitModeId = 12,
+                         kSaturationId = 13;
+  // A loud bass with a melody and bursts of noise-like chords, different in each channel.
+  auto input = [](int channel, int frame) {
+    const double t = frame / 48000.0;
+    const double burst = (frame / 3000) % 3 == 0 ? 0.4 * std::sin(2.0 * std::numbers::pi * 1733.0 * t * (1.0 + t)) : 0.0;
+    const double bass = 1.1 * std::sin(2.0 * std::numbers::pi * 43.0 * t);
+    const double melody = 0.5 * std::sin(2.0 * std::numbers::pi * (channel ? 587.0 : 440.0) * t);
+    return (channel ? 0.8 : 1.0) * bass + melody + burst;
+  };
+  for (double limitMode : {0.0, 1.0})
+    for (double autoRelease : {0.0, 1.0})
+    {
+      SCOPED_TRACE(std::string(limitMode > 0.0 ? "Soft" : "Hard") + (autoRelease > 0.0 ? " auto release" : ""));
+      std::vector<double> outputs[2][2];
+      for (bool resend : {false, true})
+      {
+        Instance instance(&reaper);
+        ASSERT_TRUE(instance.Ready());
+        instance.Start(48000.0, kBlock, Vst::kSample64); // 64 bits hide no rounding step
+        // Knob positions a user left in the editor; the limit mode only the editor can set.
+        IPlugInstance& plug = instance.Wrapper().GetPlug();
+        plug.SendParameterValueFromUI(kLimitModeId, limitMode);
+        plug.SendParameterValueFromUI(kGainId, 0.6149);
+        plug.SendParameterValueFromUI(kCeilingId, 0.9431);
+        plug.SendParameterValueFromUI(kAttackId, 0.0376);
+        plug.SendParameterValueFromUI(kReleaseId, 0.2912);
+
+        std::vector<double>* out = outputs[resend ? 1 : 0];
+        for (int block = 0; block < kBlocks; ++block)
+        {
+          ParameterChanges changes;
+          if (block == 0)
+          {
+            changes.Add(kAutoReleaseId, 0, autoRelease);
+            changes.Add(kDriveId, 0, 0.3);
+            changes.Add(kChannelLinkId, 0, 0.55);
+            changes.Add(kSaturationId, 0, 1.0);
+          }
+          else if (resend)
+          {
+            for (Vst::ParamID id = 0; id < kNumPluginParams; ++id)
+            {
+              const double value = instance.controller->getParamNormalized(id);
+              instance.controller->setParamNormalized(id, value);
+              changes.Add(id, 0, value);
+            }
+            changes.Add(kBypassId, 0, instance.controller->getParamNormalized(kBypassId));
+          }
+          AudioBlock<double> audio(2, kBlock, false);
+          for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < kBlock; ++i)
+              audio.inputs[static_cast<size_t>(c)][static_cast<size_t>(i)] = input(c, block * kBlock + i);
+          ASSERT_EQ(instance.processor->process(audio.Data(&changes)), kResultOk);
+          for (int c = 0; c < 2; ++c)
+            out[c].insert(out[c].end(), audio.outputs[static_cast<size_t>(c)].begin(),
+                          audio.outputs[static_cast<size_t>(c)].end());
+        }
+        instance.Stop();
+      }
+      for (int c = 0; c < 2; ++c)
+        for (size_t i = 0; i < outputs[0][c].size(); ++i)
+          ASSERT_EQ(outputs[1][c][i], outputs[0][c][i]) << "channel " << c << " frame " << i;
+      EXPECT_GT(*std::max_element(outputs[0][0].begin(), outputs[0][0].end()), 0.3) << "the signal came through";
+    }
 }
 
 //--- state ------------------------------------------------------------------------------------
