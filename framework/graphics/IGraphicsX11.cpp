@@ -21,6 +21,11 @@ constexpr long kEditorEvents = ExposureMask | ButtonPressMask | ButtonReleaseMas
                                EnterWindowMask | LeaveWindowMask | KeyPressMask | FocusChangeMask |
                                StructureNotifyMask;
 
+// Rounds of event handling per call: each present waits for the server, and what arrives
+// meanwhile is handled in the next round. A few are enough; a pointer that keeps moving must
+// not keep us here.
+constexpr int kMaxEventRounds = 4;
+
 // A little slack, so that a host timer of exactly one frame period draws every tick.
 constexpr double kFrameSlackSeconds = 0.002;
 
@@ -118,18 +123,42 @@ int IGraphicsX11::PlatformEventFd() const
 
 void IGraphicsX11::ProcessPlatformEvents()
 {
-  if (!mDisplay || mInModalLoop)
+  // A host may call again from inside our own work (a nested run loop in a call we make to it):
+  // the outer call finishes the pass.
+  if (!mDisplay || mInModalLoop || mProcessingEvents)
     return;
+  mProcessingEvents = true;
+  for (int round = 0; round < kMaxEventRounds && mDisplay; ++round)
+  {
+    HandleQueuedEvents();
+    if (!mDisplay)
+      break;
+    if (round == 0)
+    {
+      TakeKeyboardFocusForTextEntry();
+      DrawFrameIfDue();
+    }
+    PresentExposed();
+    // Presenting waits for the server; events that arrived meanwhile now sit in Xlib's queue,
+    // where the connection's descriptor no longer shows them to a host that watches it.
+    if (!mDisplay || XEventsQueued(mDisplay, QueuedAlready) == 0)
+      break;
+  }
+  mProcessingEvents = false;
+}
+
+void IGraphicsX11::HandleQueuedEvents()
+{
   while (mDisplay && XPending(mDisplay) > 0)
   {
     XEvent event;
     XNextEvent(mDisplay, &event);
     HandleEvent(event);
   }
-  if (!mDisplay)
-    return;
-  TakeKeyboardFocusForTextEntry();
+}
 
+void IGraphicsX11::DrawFrameIfDue()
+{
   const double now = Now();
   if (mLastFrameSeconds < 0.0 || now - mLastFrameSeconds >= 1.0 / std::max(FPS(), 1) - kFrameSlackSeconds)
   {
@@ -137,7 +166,6 @@ void IGraphicsX11::ProcessPlatformEvents()
     for (const PixelRect& r : OnTimer(now))
       mExposed.push_back(r);
   }
-  PresentExposed();
 }
 
 void IGraphicsX11::AddExposed(const XExposeEvent& event)

@@ -49,6 +49,8 @@ protected:
   void PlatformShowMessageBox(const std::string& text, const std::string& caption) override;
 
 private:
+  void HandleQueuedEvents();
+  void DrawFrameIfDue();
   void HandleEvent(XEvent& event);
   void HandleButtonPress(const XButtonEvent& event);
   void HandleButtonRelease(const XButtonEvent& event);
@@ -71,6 +73,7 @@ private:
   double mLastFrameSeconds = -1.0;
   std::vector<PixelRect> mExposed;
   bool mInModalLoop = false;
+  bool mProcessingEvents = false;
 
   // Double-click detection.
   Time mLastPressTime = 0;

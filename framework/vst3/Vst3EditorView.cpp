@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <utility>
 
 namespace velquin {
@@ -25,13 +26,18 @@ bool IidIs(const TUID iid, const FUID& known)
 namespace vst3detail {
 
 // A timer or descriptor callback registered with the host's run loop. The host holds its own
-// reference; the view detaches it before it goes away, so a late call does nothing.
+// reference; the view detaches it before it goes away, so a late call does nothing. A call
+// that is running when the view detaches it (on another thread of the host's) is waited for.
 class RunLoopCallback final : public Linux::ITimerHandler, public Linux::IEventHandler
 {
 public:
   explicit RunLoopCallback(std::function<void()> callback) : mCallback(std::move(callback)) {}
 
-  void Detach() { mCallback = nullptr; }
+  void Detach()
+  {
+    const std::lock_guard<std::recursive_mutex> lock(mLock);
+    mCallback = nullptr;
+  }
 
   void PLUGIN_API onTimer() override { Run(); }
   void PLUGIN_API onFDIsSet(Linux::FileDescriptor) override { Run(); }
@@ -66,15 +72,22 @@ public:
 private:
   void Run()
   {
-    if (mCallback)
+    // The callback may close the view, which detaches us and drops the references that keep
+    // us alive: hold one of our own meanwhile.
+    addRef();
     {
-      // The callback may detach us (the view closing from inside it): keep it alive meanwhile.
-      const std::function<void()> callback = mCallback;
-      callback();
+      const std::lock_guard<std::recursive_mutex> lock(mLock);
+      if (mCallback)
+      {
+        const std::function<void()> callback = mCallback;
+        callback();
+      }
     }
+    release();
   }
 
   std::atomic<int32> mRefCount{1};
+  std::recursive_mutex mLock;
   std::function<void()> mCallback;
 };
 
@@ -154,6 +167,7 @@ tresult PLUGIN_API Vst3EditorView::isPlatformTypeSupported(FIDString type)
 
 tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)
 {
+  const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   if (mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue)
     return kResultFalse;
   if (!OpenEditor(mOwner.GetPlug(), parent))
@@ -166,6 +180,7 @@ tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)
 
 tresult PLUGIN_API Vst3EditorView::removed()
 {
+  const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   if (!mAttached)
     return kResultFalse;
   StopRunLoop();
@@ -227,14 +242,25 @@ void Vst3EditorView::StopRunLoop()
 
 void Vst3EditorView::OnFrameTimer()
 {
+  // A host that runs this from another thread while the view is busy: the work in progress
+  // covers it, and a descriptor with unread events stays readable for the next call.
+  const std::unique_lock<std::recursive_mutex> lock(mEditorLock, std::try_to_lock);
+  if (!lock.owns_lock() || !mAttached)
+    return;
   ProcessEditorEvents(mOwner.GetPlug());
 }
 
 void Vst3EditorView::OnIdleTimer()
 {
+  const std::unique_lock<std::recursive_mutex> lock(mEditorLock, std::try_to_lock);
+  if (!lock.owns_lock() || !mAttached)
+    return;
   // The plug-in object may have got a timer of its own from the host meanwhile: one tick only.
   if (!mOwner.HasIdleTimer())
     mOwner.OnIdleTick();
+  // What the tick changed is on screen when it ends, also in hosts whose frame timer is
+  // coarser than ours or late to start.
+  ProcessEditorEvents(mOwner.GetPlug());
 }
 
 bool Vst3EditorView::RequestResize(int width, int height)
@@ -288,11 +314,17 @@ tresult PLUGIN_API Vst3EditorView::onFocus(TBool)
 
 tresult PLUGIN_API Vst3EditorView::setFrame(IPlugFrame* frame)
 {
+  const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   mFrame = frame;
   if (!frame)
     StopRunLoop();
   else if (mAttached)
+  {
     StartRunLoop();
+    // What arrived before the connection was watched (the window's exposure) is handled now,
+    // not at the first timer tick.
+    ProcessEditorEvents(mOwner.GetPlug());
+  }
   return kResultTrue;
 }
 

@@ -4,6 +4,7 @@
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <atomic>
+#include <mutex>
 
 namespace velquin {
 
@@ -16,8 +17,11 @@ class RunLoopCallback;
 // The plug-in's editor as a VST3 view, for hosts that embed it in an X11 window. While it is
 // attached, the host's run loop (from the plug-in frame) drives it: a frame timer handles the
 // window's events and redraws what is dirty, the X11 connection's descriptor wakes it when
-// events arrive, and a 20 ms timer runs the framework's idle tick unless the plug-in object
-// already has one from the host. The editor asks for another size through the frame.
+// events arrive, and a 20 ms timer runs the framework's idle tick (unless the plug-in object
+// already has one from the host) and then services the window too. The editor asks for another
+// size through the frame. The view's calls and its run-loop callbacks take turns: a host that
+// runs some of them on another thread never has two of them drawing or talking to the X server
+// at once.
 class Vst3EditorView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:
@@ -66,6 +70,10 @@ private:
   void CloseEditorIfOpen();
 
   std::atomic<Steinberg::int32> mRefCount{1};
+  // Held while the view opens, closes or changes its run loop and while a run-loop callback
+  // works; a callback that finds it taken skips its turn. The size queries stay outside it: a
+  // host may answer our resize request on another thread that asks them meanwhile.
+  std::recursive_mutex mEditorLock;
   IPlugVST3& mOwner;
   Steinberg::IPlugFrame* mFrame = nullptr; // not owned: the host keeps it alive while set
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;

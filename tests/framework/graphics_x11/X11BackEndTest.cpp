@@ -312,6 +312,53 @@ TEST_F(X11Editor, ADragOnTheKnobChangesItsParameterAndRedrawsOnlyTheKnob)
   }
 }
 
+// A host that wakes the editor only when its connection's descriptor is readable never sees the
+// events that the editor's own waits for the server read into Xlib's queue: those must be
+// handled before the editor's work returns. Here an exposure arrives while the editor waits
+// for the server to take a frame (the host holds the server meanwhile).
+TEST_F(X11Editor, AnExposureThatArrivesWhileAFrameIsShownIsRepaintedInTheSameCall)
+{
+  IGraphicsX11& g = Open(1.f);
+  Display* hostDisplay = host->GetDisplay();
+  const Window window = EditorWindow();
+  const int l = Px(kProbeRect.L), t = Px(kProbeRect.T);
+  const int w = Px(kProbeRect.R) - l, h = Px(kProbeRect.B) - t;
+
+  // Someone else's drawing over the probe (the editor is not told), then a change elsewhere
+  // that the next call shows.
+  GC gc = XCreateGC(hostDisplay, window, 0, nullptr);
+  XSetForeground(hostDisplay, gc, WhitePixel(hostDisplay, DefaultScreen(hostDisplay)));
+  XFillRectangle(hostDisplay, window, gc, l, t, static_cast<unsigned>(w), static_cast<unsigned>(h));
+  XFreeGC(hostDisplay, gc);
+  host->Sync();
+  ASSERT_FALSE(Near(PixelOf(Shot(), l + w / 2, t + h / 2), {kProbeColor.R, kProbeColor.G, kProbeColor.B}, 0));
+  editor->SendParameterValueFromDelegate(kGain, 0.8, true);
+  std::this_thread::sleep_for(30ms); // the next frame is due
+
+  XGrabServer(hostDisplay);
+  host->Sync();
+  std::thread exposer([&] {
+    std::this_thread::sleep_for(100ms); // the editor waits for the server by now
+    XEvent expose{};
+    expose.xexpose.type = Expose;
+    expose.xexpose.display = hostDisplay;
+    expose.xexpose.window = window;
+    expose.xexpose.x = l;
+    expose.xexpose.y = t;
+    expose.xexpose.width = w;
+    expose.xexpose.height = h;
+    XSendEvent(hostDisplay, window, False, ExposureMask, &expose);
+    XUngrabServer(hostDisplay);
+    XSync(hostDisplay, False);
+  });
+  g.ProcessPlatformEvents();
+  exposer.join();
+
+  EXPECT_EQ(XEventsQueued(g.GetDisplay(), QueuedAlready), 0);
+  const PixelImage shot = Shot();
+  EXPECT_EQ(DifferingPixels(shot, g.GetCanvas().ToStraightRGBA(), 0, 0, 200, 100, 0), 0);
+}
+
 TEST_F(X11Editor, TwoQuickClicksInOnePlaceMakeADoubleClickAndSlowOnesDoNot)
 {
   Open(1.f);
