@@ -99,8 +99,8 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
     GrowLibraryBuffers();
   // libsoxr sets itself up on its first calls: have that happen here, then start clean.
   // Nothing is released meanwhile, so the FIFO may fill before all of this silence is in;
-  // Feed then stops early. How much silence libsoxr took fixes where its transform blocks
-  // fall in every later stream, and so the last bits of every result: keep it as it is.
+  // Feed then stops early. How much silence libsoxr took decides how its blocks line up with
+  // every later stream, and so the last bits of every result: keep it as it is.
   for (int i = 0; i < 4; ++i)
     Feed(mSilence.get(), mFeedChunk);
   mSeenInput = true;
