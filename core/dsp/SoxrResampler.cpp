@@ -98,6 +98,9 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
   if (growLibraryBuffers)
     GrowLibraryBuffers();
   // libsoxr sets itself up on its first calls: have that happen here, then start clean.
+  // Nothing is released meanwhile, so the FIFO may fill before all of this silence is in;
+  // Feed then stops early. How much silence libsoxr took decides how its blocks line up with
+  // every later stream, and so the last bits of every result: keep it as it is.
   for (int i = 0; i < 4; ++i)
     Feed(mSilence.get(), mFeedChunk);
   mSeenInput = true;
@@ -203,10 +206,17 @@ void SoxrResampler::Feed(const double* input, int64_t count) noexcept
     const int64_t owed = (mLibraryInput + chunk) * mUpFactor / mDownFactor - mLibraryOutput;
     if (mCapacity - mWrite < owed)
       Compact();
+    // Only the warm-up, which keeps everything, can fill the FIFO. With no room left libsoxr
+    // would take no input (it takes only what its outputs have room for), and it would still
+    // read the first word of the output area, one past the end of the buffer: it looks for
+    // per-channel pointers there before it checks the layout, whatever the length.
+    const int64_t room = mCapacity - mWrite;
+    if (room <= 0)
+      break;
     size_t used = 0;
     size_t made = 0;
     soxr_process(mConverter, input, static_cast<size_t>(chunk), &used, mBuffer.get() + mWrite,
-                 static_cast<size_t>(mCapacity - mWrite), &made);
+                 static_cast<size_t>(room), &made);
     mLibraryInput += static_cast<int64_t>(used);
     Accept(static_cast<int64_t>(made));
     if (used == 0)

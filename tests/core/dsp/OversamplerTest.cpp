@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "OversampledRoad.h"
@@ -262,6 +263,41 @@ TEST(Oversampler, RoundTripOutputDoesNotDependOnTheBlockSizes)
       ASSERT_EQ(a.output[t], b.output[t]) << factor << "x at sample " << t;
   }
 }
+
+// Host block sizes from one frame to 4096: each sizes the resamplers' buffers differently,
+// and the powers of two and their neighbours are what hosts use.
+const int32_t kHostBlocks[] = {1, 2, 3, 64, 511, 512, 1000, 1024, 2048, 4095, 4096};
+
+class AnyHostBlock : public testing::TestWithParam<int32_t>
+{};
+
+TEST_P(AnyHostBlock, BuildsAndCarriesASineThroughEveryFactorWithItsMeasuredDelay)
+{
+  const int32_t block = GetParam();
+  for (double rate : {44100.0, 48000.0})
+  {
+    Oversampler oversampler;
+    ASSERT_TRUE(oversampler.Build(1, kMaximum, rate, block));
+    for (int32_t factor : {2, 4, 8, 16})
+    {
+      oversampler.SetFactor(factor);
+      const int32_t delay = oversampler.Delay(factor);
+      const std::vector<double> input = Sine(static_cast<size_t>(delay + 2 * block + 3000), 1000.0, rate, 0.5);
+      const RoadRun run = RunRoad(oversampler, input, {block});
+      ASSERT_GE(run.firstAudibleSample, 0) << factor << "x at " << rate << " Hz";
+      EXPECT_LE(run.firstAudibleSample, delay + block) << factor << "x at " << rate << " Hz";
+      // Skip the ringing of the tone's abrupt start.
+      const size_t settled = std::max<size_t>(static_cast<size_t>(run.firstAudibleSample), static_cast<size_t>(delay) + 1000);
+      double largestError = 0.0;
+      for (size_t t = settled; t < input.size(); ++t)
+        largestError = std::max(largestError, std::fabs(run.output[t] - input[t - static_cast<size_t>(delay)]));
+      EXPECT_LT(largestError, 1e-7) << factor << "x at " << rate << " Hz";
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(HostBlocks, AnyHostBlock, testing::ValuesIn(kHostBlocks),
+                         [](const testing::TestParamInfo<int32_t>& info) { return std::to_string(info.param); });
 
 // The delay reported for each factor is the true one: an impulse comes out of the round trip
 // exactly that many host samples later, with the linear-phase response centred on it.
