@@ -8,6 +8,7 @@
 
 #include "core/dsp/SoxrResampler.h"
 #include "tools/host/HostedPlugin.h"
+#include "tests/support/StateSettings.h"
 #include "tools/host/TestSignal.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -99,11 +101,9 @@ std::vector<std::vector<std::uint8_t>> StatesOfEveryFactor(const Deliverable& de
   std::unique_ptr<host::HostedPlugin> source = host::LoadPlugin(deliverable.path);
   EXPECT_TRUE(source->SetParameterFromText(host::FindParameter(*source, "Ceiling"), kCeilingText));
   std::vector<std::vector<std::uint8_t>> states;
-  for (const char* osMode : kOsModes)
-  {
-    EXPECT_TRUE(source->SetParameterFromText(host::FindParameter(*source, "OS Mode"), osMode));
-    states.push_back(source->SaveState());
-  }
+  const std::vector<std::uint8_t> base = source->SaveState();
+  for (int osMode = 0; osMode < static_cast<int>(std::size(kOsModes)); ++osMode)
+    states.push_back(test::WithSetting(base, "OS Mode", osMode));
   return states;
 }
 

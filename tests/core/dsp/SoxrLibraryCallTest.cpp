@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <soxr.h>
 
 #include <atomic>
@@ -22,15 +21,20 @@ std::atomic<long> gCalls{0};
 std::atomic<long> gEmptyOutputAreas{0};
 } // namespace
 
-extern "C" soxr_error_t soxr_process(soxr_t converter, soxr_in_t input, size_t inputLength, size_t* inputUsed,
-                                     soxr_out_t output, size_t outputLength, size_t* outputMade)
+// The link wraps soxr_process (-Wl,--wrap): the resampler's calls arrive here, and
+// __real_soxr_process is the library's own.
+extern "C" soxr_error_t __real_soxr_process(soxr_t converter, soxr_in_t input, size_t inputLength,
+                                            size_t* inputUsed, soxr_out_t output, size_t outputLength,
+                                            size_t* outputMade);
+
+extern "C" soxr_error_t __wrap_soxr_process(soxr_t converter, soxr_in_t input, size_t inputLength,
+                                            size_t* inputUsed, soxr_out_t output, size_t outputLength,
+                                            size_t* outputMade)
 {
-  using Process = soxr_error_t (*)(soxr_t, soxr_in_t, size_t, size_t*, soxr_out_t, size_t, size_t*);
-  static const auto library = reinterpret_cast<Process>(dlsym(RTLD_NEXT, "soxr_process"));
   gCalls.fetch_add(1, std::memory_order_relaxed);
   if (output != nullptr && outputLength == 0)
     gEmptyOutputAreas.fetch_add(1, std::memory_order_relaxed);
-  return library(converter, input, inputLength, inputUsed, output, outputLength, outputMade);
+  return __real_soxr_process(converter, input, inputLength, inputUsed, output, outputLength, outputMade);
 }
 
 namespace velquin {

@@ -6,6 +6,7 @@
 // processing, the latency and the sound are those of a fresh instance with that state.
 
 #include "framework/vst2/Vst2Abi.h"
+#include "tests/support/StateSettings.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
 
@@ -71,19 +72,6 @@ std::string CaseName(const ::testing::TestParamInfo<Deliverable>& info)
   return info.param.name;
 }
 
-// The saved state with one enumerated setting rewritten in place. Values are stored as
-// "d.dddddd", so changing the leading digit keeps every length field valid.
-std::vector<std::uint8_t> WithSetting(std::vector<std::uint8_t> state, std::string_view name, int value)
-{
-  const std::string key = "name=\"" + std::string(name) + "\" val=\"";
-  const std::string_view text(reinterpret_cast<const char*>(state.data()), state.size());
-  const size_t at = text.find(key);
-  if (at == std::string_view::npos || value < 0 || value > 9)
-    throw std::runtime_error("setting not found in the state: " + std::string(name));
-  state[at + key.size()] = static_cast<std::uint8_t>('0' + value);
-  return state;
-}
-
 struct SetUp
 {
   int osMode;
@@ -96,7 +84,7 @@ constexpr std::array<SetUp, 5> kSetUps = {{{2, 1}, {0, 0}, {4, 1}, {1, 0}, {3, 1
 
 std::vector<std::uint8_t> StateFor(const std::vector<std::uint8_t>& base, const SetUp& setUp)
 {
-  return WithSetting(WithSetting(base, "OS Mode", setUp.osMode), "Look Ahead", setUp.lookAhead);
+  return test::WithSetting(test::WithSetting(base, "OS Mode", setUp.osMode), "Look Ahead", setUp.lookAhead);
 }
 
 // A loud two-tone block, the same for both instances that are compared.
