@@ -42,14 +42,14 @@ case "$cmd" in
     configure_and_build build/asan -DVELQUIN_SANITIZE=ON -DVELQUIN_BENCHMARKS=OFF
     run_tests build/asan
     if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
-    # Third pass: ThreadSanitizer on the engine, the wrappers and both deliverables driven from
-    # an audio thread and a UI thread at once. The editor and drawing suites stay out: they are
-    # single-threaded and slow under this sanitizer.
+    # Third pass: ThreadSanitizer on the engine's units, the wrappers and both deliverables
+    # driven from an audio thread and a UI thread at once. The single-threaded suites that build
+    # whole engines many times over (engine, deliverables, editor) stay out: under this
+    # sanitizer they take an hour, and the AddressSanitizer pass already runs them.
     unset ASAN_OPTIONS UBSAN_OPTIONS
     export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
-    tsan_suites=(core_tests core_engine_tests velquin_dsp_tests framework_core_tests framework_vst2_tests
-                 framework_vst3_wrapper_tests framework_aax_tests framework_vst3_bundle_tests
-                 vst2_deliverable_tests deliverable_concurrency_tests)
+    tsan_suites=(core_tests velquin_dsp_tests framework_core_tests framework_vst2_tests
+                 framework_vst3_wrapper_tests framework_aax_tests deliverable_concurrency_tests)
     cmake -S . -B build/tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIN_WERROR=ON -DVELQUIN_TSAN=ON \
       -DVELQUIN_BENCHMARKS=OFF >/dev/null
     cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"
