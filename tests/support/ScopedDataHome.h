@@ -48,4 +48,18 @@ private:
   std::optional<std::string> mOldXdg;
 };
 
+// The same for a whole test program, for programs whose plug-ins outlive single tests:
+//   ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment("prefix"));
+class DataHomeEnvironment : public ::testing::Environment
+{
+public:
+  explicit DataHomeEnvironment(const char* prefix) : mPrefix(prefix) {}
+  void SetUp() override { mHome.emplace(mPrefix); }
+  void TearDown() override { mHome.reset(); }
+
+private:
+  const char* mPrefix;
+  std::optional<ScopedDataHome> mHome;
+};
+
 } // namespace velquin::test

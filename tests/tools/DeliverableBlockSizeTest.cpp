@@ -8,6 +8,7 @@
 
 #include "core/dsp/SoxrResampler.h"
 #include "tools/host/HostedPlugin.h"
+#include "tests/support/ScopedDataHome.h"
 #include "tests/support/StateSettings.h"
 #include "tools/host/TestSignal.h"
 
@@ -29,22 +30,7 @@ namespace velquin {
 namespace {
 
 // Data folder of this test process only, never the user's.
-class TemporaryDataHome : public ::testing::Environment
-{
-public:
-  void SetUp() override
-  {
-    mRoot = std::filesystem::path(VELQUIN_TEST_TMP) / ("deliverable-blocks-" + std::to_string(getpid()));
-    std::filesystem::create_directories(mRoot);
-    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(mRoot); }
-
-private:
-  std::filesystem::path mRoot;
-};
-
-const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new TemporaryDataHome);
+const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new test::DataHomeEnvironment("deliverable-blocks"));
 
 constexpr double kRate = 48000.0;
 constexpr const char* kCeilingText = "-1";

@@ -6,6 +6,7 @@
 // processing, the latency and the sound are those of a fresh instance with that state.
 
 #include "framework/vst2/Vst2Abi.h"
+#include "tests/support/ScopedDataHome.h"
 #include "tests/support/StateSettings.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
@@ -41,24 +42,8 @@ constexpr int kUiRounds = 12;
 constexpr int kUiRounds = 40;
 #endif
 
-class TemporaryDataHome : public ::testing::Environment
-{
-public:
-  void SetUp() override
-  {
-    const char* base = std::getenv("VELQUIN_TEST_TMP");
-    mRoot = std::filesystem::path(base ? base : "/tmp") / ("concurrency-" + std::to_string(getpid()));
-    std::filesystem::remove_all(mRoot);
-    std::filesystem::create_directories(mRoot);
-    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
-  }
-  void TearDown() override { std::filesystem::remove_all(mRoot); }
-
-private:
-  std::filesystem::path mRoot;
-};
-
-const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new TemporaryDataHome);
+// Data folder of this test process only, never the user's.
+const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new test::DataHomeEnvironment("concurrency"));
 
 struct Deliverable
 {
