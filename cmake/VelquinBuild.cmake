@@ -36,17 +36,39 @@ endfunction()
 # a test without a data folder of its own creates nothing anywhere.
 function(velquin_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  find_package(GTest REQUIRED)
+  velquin_find_googletest()
   include(GoogleTest)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info GTest::gtest GTest::gtest_main
                         GTest::gmock)
+  velquin_link_packed_resources(${name})
   velquin_warnings(${name})
   # Where tests may write: compiled in, so it holds whichever way the test binary is started.
   target_compile_definitions(${name} PRIVATE
     VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})
+endfunction()
+
+# GoogleTest: the machine's build for native trees; for a cross build, compiled from the
+# sources Debian installs in /usr/src/googletest with this tree's compiler.
+macro(velquin_find_googletest)
+  if(NOT CMAKE_CROSSCOMPILING)
+    find_package(GTest REQUIRED)
+  elseif(NOT TARGET GTest::gtest)
+    set(VELQUIN_GOOGLETEST_SOURCE_DIR /usr/src/googletest CACHE PATH "GoogleTest sources (Debian googletest)")
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${VELQUIN_GOOGLETEST_SOURCE_DIR} ${PROJECT_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  endif()
+endmacro()
+
+# Links the packed bitmaps and fonts into a module or program where they are resources of the
+# module itself (Windows); elsewhere they are ordinary data of the library that finds them.
+function(velquin_link_packed_resources target)
+  if(TARGET velquin_resources_rc)
+    target_link_libraries(${target} PRIVATE velquin_resources_rc)
+  endif()
 endfunction()
 
 # velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)

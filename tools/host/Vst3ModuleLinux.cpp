@@ -1,0 +1,29 @@
+#include "tools/host/Vst3Module.h"
+
+#include <filesystem>
+
+#include "framework/platform/Module.h"
+
+namespace velquin::host {
+
+std::string Vst3BinaryInBundle(const std::string& bundlePath)
+{
+  const std::filesystem::path bundle(bundlePath);
+  return (bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so")).string();
+}
+
+bool CallVst3ModuleEntry(void* library)
+{
+  using EntryFunction = bool (*)(void*);
+  auto entry = reinterpret_cast<EntryFunction>(platform::ModuleSymbol(library, "ModuleEntry"));
+  return !entry || entry(library);
+}
+
+void CallVst3ModuleExit(void* library)
+{
+  using ExitFunction = bool (*)();
+  if (auto exit = reinterpret_cast<ExitFunction>(platform::ModuleSymbol(library, "ModuleExit")))
+    exit();
+}
+
+} // namespace velquin::host
