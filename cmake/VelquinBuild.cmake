@@ -1,5 +1,10 @@
 # Shared build settings: warnings, sanitizers, test and benchmark helpers.
 
+# The C library's M_PI and friends, which mingw-w64 keeps behind this switch in strict C++ mode.
+if(WIN32)
+  add_compile_definitions(_USE_MATH_DEFINES)
+endif()
+
 # Every target of the tree, and the third-party code built with it, gets the same sanitizers.
 set(VELQUIN_SANITIZER_COMPILE_FLAGS "")
 set(VELQUIN_SANITIZER_LINK_FLAGS "")
@@ -46,8 +51,15 @@ function(velquin_add_test name)
   # Where tests may write: compiled in, so it holds whichever way the test binary is started.
   target_compile_definitions(${name} PRIVATE
     VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})
+  if(WIN32)
+    # One application-data folder for every test program (see tests/support/ScopedDataHomeWin.h):
+    # tests take turns with it.
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+      PROPERTIES RESOURCE_LOCK velquin_local_app_data LABELS ${name})
+  else()
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+      PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})
+  endif()
 endfunction()
 
 # GoogleTest: the machine's build for native trees; for a cross build, compiled from the

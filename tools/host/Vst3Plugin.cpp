@@ -1,8 +1,8 @@
 #include "tools/host/Vst3Plugin.h"
 
 #include "framework/platform/Module.h"
+#include "framework/vst3/Vst3Module.h"
 #include "tools/host/EventDescriptor.h"
-#include "tools/host/Vst3Module.h"
 
 #include <algorithm>
 #include <atomic>
@@ -290,7 +290,7 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication,
     Release(factory);
     if (library)
     {
-      CallVst3ModuleExit(library);
+      vst3::CallVst3ModuleExit(library);
       platform::CloseModule(library);
     }
   }
@@ -490,7 +490,7 @@ std::string ModulePath(const std::string& path)
   const fs::path bundle(path);
   if (!fs::is_directory(bundle))
     return path;
-  return Vst3BinaryInBundle(path);
+  return vst3::Vst3BinaryInBundle(path);
 }
 
 } // namespace
@@ -510,7 +510,7 @@ Vst3Plugin::Vst3Plugin(const std::string& path, const HostIdentity& identity) : 
   p.library = loaded.handle;
   using FactoryFunction = IPluginFactory* (*)();
   auto getFactory = reinterpret_cast<FactoryFunction>(platform::ModuleSymbol(p.library, "GetPluginFactory"));
-  if (!getFactory || !CallVst3ModuleEntry(p.library))
+  if (!getFactory || !vst3::CallVst3ModuleEntry(p.library))
   {
     platform::CloseModule(p.library);
     p.library = nullptr;

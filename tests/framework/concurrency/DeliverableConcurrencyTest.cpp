@@ -5,13 +5,13 @@
 // its keep, but the end results are checked everywhere: after a state restore made during
 // processing, the latency and the sound are those of a fresh instance with that state.
 
+#include "tests/support/ScopedDataHome.h"
 #include "framework/vst2/Vst2Abi.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -46,10 +46,10 @@ public:
   void SetUp() override
   {
     const char* base = std::getenv("VELQUIN_TEST_TMP");
-    mRoot = std::filesystem::path(base ? base : "/tmp") / ("concurrency-" + std::to_string(getpid()));
+    mRoot = std::filesystem::path(base ? base : "/tmp") / ("concurrency-" + velquin::test::UniqueSuffix());
     std::filesystem::remove_all(mRoot);
     std::filesystem::create_directories(mRoot);
-    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
+    velquin::test::PointDataHomeAt(mRoot.string());
   }
   void TearDown() override { std::filesystem::remove_all(mRoot); }
 

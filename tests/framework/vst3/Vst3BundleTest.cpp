@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/ScopedDataHome.h"
 #include "Vst3TestHost.h"
 #include "framework/core/IPlugConstants.h"
 #include "framework/vst3/IPlugVST3.h"
@@ -36,7 +37,7 @@ void UseTestDataFolder()
 {
   const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-bundle-xdg";
   std::filesystem::create_directories(folder);
-  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  velquin::test::PointDataHomeAt(folder.string());
 }
 
 // One plug-in instance with the three interfaces a host uses.

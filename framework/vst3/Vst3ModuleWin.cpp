@@ -1,16 +1,21 @@
-#include "tools/host/Vst3Module.h"
+#include "framework/vst3/Vst3Module.h"
 
 #include <filesystem>
 
 #include "framework/platform/Module.h"
 
-namespace velquin::host {
+namespace velquin::vst3 {
 
 std::string Vst3BinaryInBundle(const std::string& bundlePath)
 {
   const std::filesystem::path bundle = std::filesystem::u8path(bundlePath);
   const std::u8string binary = (bundle / "Contents" / "x86_64-win" / bundle.filename()).u8string();
   return std::string(binary.begin(), binary.end());
+}
+
+bool HasVst3ModuleEntry(void* library)
+{
+  return platform::ModuleSymbol(library, "InitDll") != nullptr;
 }
 
 bool CallVst3ModuleEntry(void* library)
@@ -27,4 +32,4 @@ void CallVst3ModuleExit(void* library)
     exit();
 }
 
-} // namespace velquin::host
+} // namespace velquin::vst3

@@ -1,15 +1,20 @@
-#include "tools/host/Vst3Module.h"
+#include "framework/vst3/Vst3Module.h"
 
 #include <filesystem>
 
 #include "framework/platform/Module.h"
 
-namespace velquin::host {
+namespace velquin::vst3 {
 
 std::string Vst3BinaryInBundle(const std::string& bundlePath)
 {
   const std::filesystem::path bundle(bundlePath);
   return (bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so")).string();
+}
+
+bool HasVst3ModuleEntry(void* library)
+{
+  return platform::ModuleSymbol(library, "ModuleEntry") != nullptr;
 }
 
 bool CallVst3ModuleEntry(void* library)
@@ -26,4 +31,4 @@ void CallVst3ModuleExit(void* library)
     exit();
 }
 
-} // namespace velquin::host
+} // namespace velquin::vst3

@@ -5,10 +5,13 @@
 
 #include <string>
 
-namespace velquin::host {
+namespace velquin::vst3 {
 
 // The module binary of a bundle folder (Velquin.vst3/Contents/<architecture>/...).
 std::string Vst3BinaryInBundle(const std::string& bundlePath);
+
+// Whether the module exports the system's load call.
+bool HasVst3ModuleEntry(void* library);
 
 // The system's module load call, when the module has one; false when it refused.
 bool CallVst3ModuleEntry(void* library);
@@ -16,4 +19,4 @@ bool CallVst3ModuleEntry(void* library);
 // The matching unload call, when the module has one.
 void CallVst3ModuleExit(void* library);
 
-} // namespace velquin::host
+} // namespace velquin::vst3
