@@ -51,11 +51,22 @@ function(velquin_add_test name)
   # Where tests may write: compiled in, so it holds whichever way the test binary is started.
   target_compile_definitions(${name} PRIVATE
     VELQUIN_BUILD_DIR="${CMAKE_BINARY_DIR}" VELQUIN_TEST_TMP="${CMAKE_BINARY_DIR}/test-tmp")
-  if(WIN32)
-    # One application-data folder for every test program (see tests/support/ScopedDataHomeWin.h):
-    # tests take turns with it.
+  set(uses_data_folder FALSE)
+  foreach(lib velquin_plugin velquin_offline_host velquin_aax_glue)
+    if(lib IN_LIST ARG_LIBS)
+      set(uses_data_folder TRUE)
+    endif()
+  endforeach()
+  if(name MATCHES "bundle|deliverable")
+    set(uses_data_folder TRUE)
+  endif()
+  if(WIN32 AND uses_data_folder)
+    # One application-data folder for every test program that makes Velquin instances (see
+    # tests/support/ScopedDataHomeWin.h): they take turns with it.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
       PROPERTIES RESOURCE_LOCK velquin_local_app_data LABELS ${name})
+  elseif(WIN32)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${name})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})

@@ -24,4 +24,7 @@ trap stop_server EXIT
 # The tests' data folder lives in the prefix; start each run from an empty one.
 rm -rf "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Velquin"
 
-ctest --test-dir "$build" --output-on-failure --timeout 600 "$@"
+# Left out: a test whose expected addresses are spelled as Linux paths (the Windows form is
+# checked in framework_platform_tests).
+ctest --test-dir "$build" --output-on-failure --timeout 600 \
+  -E '^PluginMenu\.ManualAndDataFolderOpenAsFileAddressesOfTheRealPaths$' "$@"

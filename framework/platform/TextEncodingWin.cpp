@@ -58,14 +58,14 @@ bool Utf16ToUtf8(std::u16string_view utf16, std::string& out)
 }
 
 // The system's ANSI code page, as preset files on Windows have always stored names: characters
-// it lacks become its default character.
+// it lacks become its default character ("?"), never a look-alike ("O" for an omega).
 bool Utf8ToAnsi(std::string_view utf8, std::string& out)
 {
   out.clear();
   std::wstring wide;
   if (!ToWide(CP_UTF8, MB_ERR_INVALID_CHARS, utf8, wide))
     return false;
-  if (FromWide(CP_ACP, 0, wide, out, nullptr))
+  if (FromWide(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, out, nullptr))
     return true;
   out.clear();
   return false;

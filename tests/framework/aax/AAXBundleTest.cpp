@@ -74,9 +74,9 @@ protected:
     // Instances set up their data folder; keep it away from the real one, in a folder of this
     // suite's own.
     const std::filesystem::path root = VELQUIN_TEST_TMP;
-    sDataHome = (root / ("aax-bundle-" + velquin::test::UniqueSuffix())).string();
-    std::filesystem::create_directories(sDataHome);
-    velquin::test::PointDataHomeAt(sDataHome);
+    sTestFolder = (root / ("aax-bundle-" + velquin::test::UniqueSuffix())).string();
+    std::filesystem::create_directories(sTestFolder);
+    sDataHome = velquin::test::PointDataHomeAt(sTestFolder);
 
     const auto loaded = velquin::platform::OpenModule(VELQUIN_AAX_BUNDLE_BINARY);
     sModule.handle = loaded.handle;
@@ -100,7 +100,7 @@ protected:
     }
     sModule = Module{};
     std::error_code ignored;
-    std::filesystem::remove_all(sDataHome, ignored);
+    std::filesystem::remove_all(sTestFolder, ignored);
   }
 
   void SetUp() override
@@ -136,11 +136,13 @@ protected:
 
   static Module sModule;
   static std::string sDataHome;
+  static std::string sTestFolder;
   const AAX_SEffectDescription* mDescription = nullptr;
 };
 
 Module AAXBundle::sModule;
 std::string AAXBundle::sDataHome;
+std::string AAXBundle::sTestFolder;
 
 // A stereo sine of the given amplitude, one buffer per channel.
 std::vector<std::vector<float>> Sine(int frames, float amplitude, double sampleRate)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/platform/CriticalSection.h"
+#include "framework/platform/FileUrl.h"
 #include "framework/platform/Files.h"
 #include "framework/platform/Platform.h"
 #include "framework/platform/TextEncoding.h"
@@ -76,21 +77,21 @@ TEST(PlatformWin, WideStringsRoundTripAndInvalidUtf8GivesNull)
 }
 
 // Preset names go through the system's ANSI code page: the expected bytes are what the system's
-// own conversion gives, and with the Western code page that wine and most Windows systems use
+// own conversion gives without look-alike substitutes (an omega stays "?", not "O"), and with the Western code page that wine and most Windows systems use
 // they are the Windows-1252 bytes the Linux build writes.
 TEST(PlatformWin, AnsiNamesFollowTheSystemCodePage)
 {
-  const std::wstring wide = L"Caf\u00e9 \u00c5 \u20ac \u4e2d";
+  const std::wstring wide = L"Caf\u00e9 \u00c5 \u20ac \u4e2d \u03a9";
   char expected[64] = {};
-  const int bytes = WideCharToMultiByte(CP_ACP, 0, wide.c_str(), static_cast<int>(wide.size()), expected,
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(), static_cast<int>(wide.size()), expected,
                                         sizeof(expected), nullptr, nullptr);
   ASSERT_GT(bytes, 0);
   std::string ansi;
-  ASSERT_TRUE(Utf8ToAnsi("Caf\xC3\xA9 \xC3\x85 \xE2\x82\xAC \xE4\xB8\xAD", ansi));
+  ASSERT_TRUE(Utf8ToAnsi("Caf\xC3\xA9 \xC3\x85 \xE2\x82\xAC \xE4\xB8\xAD \xCE\xA9", ansi));
   EXPECT_EQ(ansi, std::string(expected, static_cast<size_t>(bytes)));
   if (GetACP() == 1252)
   {
-    EXPECT_EQ(ansi, "Caf\xE9 \xC5 \x80 ?");
+    EXPECT_EQ(ansi, "Caf\xE9 \xC5 \x80 ? ?");
   }
 
   std::string back;
@@ -127,7 +128,8 @@ TEST_F(WinFolder, FoldersAreCreatedOneLevelAtATime)
 
 TEST_F(WinFolder, ListingGivesRegularFilesInNameOrder)
 {
-  const std::vector<std::u8string> names = {u8"b.qvs", u8"A.qvs", u8"\u00e9t\u00e9.qvs", u8"a.qvs", u8"C"};
+  // Names differ by more than case: the file system does not tell case apart.
+  const std::vector<std::u8string> names = {u8"b.qvs", u8"A.qvs", u8"\u00e9t\u00e9.qvs", u8"_a.qvs", u8"C"};
   for (const auto& name : names)
     std::ofstream(mRoot / name) << "x";
   std::filesystem::create_directory(mRoot / "folder.qvs");
@@ -135,7 +137,7 @@ TEST_F(WinFolder, ListingGivesRegularFilesInNameOrder)
   std::vector<std::string> listed;
   ASSERT_TRUE(ListFiles(Utf8(mRoot), listed));
   // Byte order of the UTF-8 names.
-  const std::vector<std::string> expected = {"A.qvs", "C", "a.qvs", "b.qvs", "\xC3\xA9t\xC3\xA9.qvs"};
+  const std::vector<std::string> expected = {"A.qvs", "C", "_a.qvs", "b.qvs", "\xC3\xA9t\xC3\xA9.qvs"};
   EXPECT_EQ(listed, expected);
   EXPECT_FALSE(ListFiles(Utf8(mRoot / "missing"), listed));
 }
@@ -171,4 +173,10 @@ TEST(PlatformWin, TheDspLockIsReentrant)
   ScopedLock outer(lock);
   ScopedLock inner(lock);
   SUCCEED();
+}
+
+TEST(PlatformWin, FileAddressesUseSlashesAndKeepTheDrive)
+{
+  EXPECT_EQ(FileUrl("C:\\users\\a b\\Velquin"), "file:///C:/users/a%20b/Velquin");
+  EXPECT_EQ(FileUrl("d:\\\xC3\xA9t\xC3\xA9\\#1.pdf"), "file:///d:/%C3%A9t%C3%A9/%231.pdf");
 }
