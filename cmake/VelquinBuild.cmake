@@ -60,13 +60,15 @@ function(velquin_add_test name)
   if(name MATCHES "bundle|deliverable")
     set(uses_data_folder TRUE)
   endif()
+  # Windows test programs are listed when ctest runs (scripts/windows-tests.sh), under the wine
+  # server and prefix it has set up, not by the build.
   if(WIN32 AND uses_data_folder)
     # One application-data folder for every test program that makes Velquin instances (see
     # tests/support/ScopedDataHomeWin.h): they take turns with it.
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
       PROPERTIES RESOURCE_LOCK velquin_local_app_data LABELS ${name})
   elseif(WIN32)
-    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 PROPERTIES LABELS ${name})
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
   else()
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
       PROPERTIES ENVIRONMENT "XDG_DATA_HOME=${CMAKE_BINARY_DIR}/test-tmp/no-data-home" LABELS ${name})

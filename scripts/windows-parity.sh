@@ -8,6 +8,8 @@ set -euo pipefail
 linux=${1:?usage: windows-parity.sh <linux build dir> <windows build dir>}
 windows=${2:?usage: windows-parity.sh <linux build dir> <windows build dir>}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/wine-session.sh"
+wine_session_start "$windows"
 out="$windows/parity"
 rm -rf "$out"
 mkdir -p "$out"
