@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Velquin's one entry point for people and CI.
-#   ./run.sh render   set up, build every deliverable, render an audio file through the plug-in
+#   ./run.sh render   set up, build every deliverable (Linux and Windows), render an audio file
+#                     through the plug-in, and the same through the Windows deliverables under wine
 #   ./run.sh test     set up, build, run all tests (plain build, then AddressSanitizer + UBSan,
-#                     then ThreadSanitizer on the engine, wrappers and deliverables)
+#                     then ThreadSanitizer on the engine, wrappers and deliverables, then the
+#                     Windows build under wine)
 #   ./run.sh build    set up and build the release tree only
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -14,6 +16,9 @@ configure_and_build() { # <build dir> <extra cmake args...>
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIN_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
+
+# The Windows x64 tree, cross-built with mingw-w64 from the same sources.
+windows_args=(-DCMAKE_TOOLCHAIN_FILE=cmake/MingwW64Toolchain.cmake -DVELQUIN_BENCHMARKS=OFF)
 
 run_tests() { # <build dir> [ctest options...]
   local dir=$1; shift
@@ -30,6 +35,9 @@ case "$cmd" in
     scripts/setup.sh
     configure_and_build build/release
     scripts/render-demo.sh build/release
+    # The Windows deliverables render the same mix under wine, sample for sample as on Linux.
+    configure_and_build build/windows "${windows_args[@]}"
+    scripts/windows-parity.sh build/release build/windows
     ;;
   test)
     scripts/setup.sh
@@ -55,6 +63,11 @@ case "$cmd" in
     cmake --build build/tsan -j "$jobs" --target "${tsan_suites[@]}"
     run_tests build/tsan -L "^($(IFS='|'; echo "${tsan_suites[*]}"))\$"
     unset TSAN_OPTIONS
+    # Fourth pass: the Windows tree, its tests under wine (X11 tests stay Linux-only), then its
+    # deliverables against the Linux ones.
+    configure_and_build build/windows "${windows_args[@]}"
+    scripts/windows-tests.sh build/windows -j "$jobs"
+    scripts/windows-parity.sh build/release build/windows
     ;;
   *)
     echo "usage: ./run.sh render|test|build" >&2

@@ -13,10 +13,19 @@ function(velquin_add_deliverable target)
   velquin_warnings(${target}_entry)
   add_library(${target} MODULE)
   target_link_libraries(${target} PRIVATE ${target}_entry ${ARG_LIBS})
+  velquin_link_packed_resources(${target})
   # At the end of the whole project, once its link options and every library it links (some
   # are defined in later folders) are all set (the target's name is written into the deferred
   # call, not looked up when it runs).
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velquin_build_stamp [[${target}]])")
+endfunction()
+
+# velquin_module_exports(<target> <.def file>)
+# A Windows module exports exactly what the module-definition file lists (the linker would
+# otherwise export every symbol).
+function(velquin_module_exports target def_file)
+  target_link_options(${target} PRIVATE ${def_file})
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${def_file})
 endfunction()
 
 # Appends to <out> every file that linking <item> reads, following link dependencies.

@@ -285,7 +285,8 @@ void Velquin::StoreGuiScale(double scale)
 
 std::string Velquin::PresetNameFromPath(std::string_view path)
 {
-  const size_t slash = path.rfind('/');
+  // Either separator: a Windows path may hold both.
+  const size_t slash = path.find_last_of("/\\");
   const size_t start = slash == std::string_view::npos ? 0 : slash + 1;
   const size_t dot = path.rfind('.');
   const size_t end = dot != std::string_view::npos && dot > start ? dot : path.size();

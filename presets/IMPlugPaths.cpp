@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "framework/core/IPlugInstance.h"
+#include "framework/platform/Files.h"
 #include "framework/platform/Platform.h"
 #include "presets/AboutText.h"
 
@@ -68,7 +69,7 @@ int IMPlugPaths::ReadIniValue(const char* key, int defaultValue) const
   if (DataFolder.empty() || !key)
     return defaultValue;
   const std::string path = DataFolder + platform::kPathSeparator + "plugin.ini";
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = platform::OpenFile(path, "rb");
   if (!file)
     return defaultValue;
 

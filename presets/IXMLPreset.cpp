@@ -7,8 +7,9 @@
 #include <vector>
 
 #include "framework/core/IPlugAPIBase.h"
+#include "framework/platform/Files.h"
+#include "framework/platform/Platform.h"
 #include "framework/platform/TextEncoding.h"
-#include "presets/FileReplace.h"
 #include "presets/ParamXmlDocument.h"
 
 namespace velquin {
@@ -21,7 +22,7 @@ const char* const kDefaultPresetFileName = "default.qvs";
 
 bool LoadDocument(const std::string& path, TiXmlDocument& doc)
 {
-  FILE* file = std::fopen(path.c_str(), "rb");
+  FILE* file = platform::OpenFile(path, "rb");
   if (!file)
     return false;
   struct stat info {};
@@ -90,14 +91,14 @@ bool IXMLPreset::SavePresetXML(const IPluginBase& plug, const std::string& path,
                               mNameOverride.empty() ? std::string(plug.GetPluginName()) : mNameOverride,
                               mVersionOverride.empty() ? VersionText(plug.GetPluginVersion()) : mVersionOverride,
                               ansiName};
-  return ReplaceFileContents(path, PrintParamXml(plug, header, values.data()));
+  return platform::ReplaceFileContents(path, PrintParamXml(plug, header, values.data()));
 }
 
 bool IXMLPreset::SaveDefaultPresetXML(const IPluginBase& plug, const std::string& folder) const
 {
   if (folder.empty())
     return false;
-  return SavePresetXML(plug, folder + "/" + kDefaultPresetFileName, "Init");
+  return SavePresetXML(plug, folder + platform::kPathSeparator + kDefaultPresetFileName, "Init");
 }
 
 bool IXMLPreset::_LoadPresetXML(IPlugAPIBase& plug, const std::string& path, std::string& presetName, bool startUp,

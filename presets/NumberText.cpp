@@ -1,9 +1,8 @@
 #include "presets/NumberText.h"
 
 #include <charconv>
-#include <clocale>
-#include <cstdlib>
-#include <locale.h>
+
+#include "framework/platform/CLocale.h"
 
 namespace velquin {
 
@@ -22,9 +21,8 @@ bool ScanDouble(const char* text, double& value)
   if (!text)
     return false;
   // strtod follows the process locale, which a host may have changed; parse in the C locale.
-  static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   char* end = nullptr;
-  const double parsed = cLocale ? strtod_l(text, &end, cLocale) : std::strtod(text, &end);
+  const double parsed = platform::StrtodC(text, &end);
   if (end == text)
     return false;
   value = parsed;

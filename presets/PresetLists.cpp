@@ -1,13 +1,12 @@
 #include "presets/PresetLists.h"
 
-#include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <sys/stat.h>
 #include <vector>
 
 #include "core/Parameters.h"
 #include "framework/core/IPlugAPIBase.h"
+#include "framework/platform/Files.h"
+#include "framework/platform/Platform.h"
 #include "framework/platform/TextEncoding.h"
 #include "presets/IXMLParameters.h"
 #include "presets/IXMLPreset.h"
@@ -34,17 +33,6 @@ void FinishRecord(const IPluginBase& plug, IPreset& record, std::vector<double>&
   const int start = BeginStateChunk(record.mChunk);
   IXMLParameters::SerializePresetParams2XMLString(plug, values.data(), record.mChunk, record.mName);
   EndStateChunk(record.mChunk, start);
-}
-
-bool IsRegularFile(const std::string& folder, const dirent& entry)
-{
-  if (entry.d_type == DT_REG)
-    return true;
-  if (entry.d_type != DT_UNKNOWN)
-    return false;
-  struct stat info {};
-  const std::string path = folder + "/" + entry.d_name;
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 } // namespace
@@ -137,32 +125,21 @@ void RescanUserPresets(IPlugAPIBase& plug, const IXMLPreset& files, PresetLists&
   if (dataFolder.empty())
     return;
 
-  dirent** entries = nullptr;
-  const int count = ::scandir(dataFolder.c_str(), &entries, nullptr, alphasort);
-  if (count < 0)
+  std::vector<std::string> names;
+  if (!platform::ListFiles(dataFolder, names))
     return;
-  // "." and ".." are always there: fewer than two entries means the listing is unusable.
-  if (count >= 2)
+  for (const std::string& name : names)
   {
-    for (int i = 0; i < count; ++i)
-    {
-      const dirent& entry = *entries[i];
-      const std::string name = entry.d_name;
-      if (name.find(".qvs") == std::string::npos || !IsRegularFile(dataFolder, entry))
-        continue;
-      // File names on this platform are already UTF-8: no code-page step.
-      const std::string path = dataFolder + "/" + name;
-      std::string presetName;
-      if (!files._LoadPresetXML(plug, path, presetName, false, true))
-        continue;
-      auto record = std::make_unique<IPreset>();
-      LoadPresetFileIntoRecord(plug, files, record.get(), path, lists.mMenuApply);
-      lists.mUser.push_back(std::move(record));
-    }
+    if (name.find(".qvs") == std::string::npos)
+      continue;
+    const std::string path = dataFolder + platform::kPathSeparator + name;
+    std::string presetName;
+    if (!files._LoadPresetXML(plug, path, presetName, false, true))
+      continue;
+    auto record = std::make_unique<IPreset>();
+    LoadPresetFileIntoRecord(plug, files, record.get(), path, lists.mMenuApply);
+    lists.mUser.push_back(std::move(record));
   }
-  for (int i = 0; i < count; ++i)
-    std::free(entries[i]);
-  std::free(entries);
 }
 
 } // namespace velquin

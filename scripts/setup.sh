@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run, and fetches the Debian
-# source packages that CMake builds into the deliverables (TinyXML, libsoxr). Idempotent.
+# source packages that CMake builds into the deliverables (TinyXML, libsoxr) and into the Windows
+# offline host (libsndfile). Idempotent.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,12 +15,14 @@ packages=(
   fonts-roboto fonts-dejavu-core
   xvfb x11-apps x11-utils netpbm
   lsp-plugins-vst
+  g++-mingw-w64-x86-64-posix wine64 wine
 )
 
-# Linked statically into every deliverable, so that a user's machine needs neither library.
+# Linked statically into every deliverable, so that a user's machine needs neither library; and
+# libsndfile, which the Windows tree's offline host links (Linux trees use the system's).
 # Each is unpacked, with Debian's patches applied, into third_party_dir/<source package>;
 # cmake/ThirdParty*.cmake builds them in every build tree with that tree's flags.
-source_packages=(tinyxml libsoxr)
+source_packages=(tinyxml libsoxr libsndfile)
 third_party_dir=build/third-party
 apt_lists=/etc/apt/sources.list.d
 

@@ -6,6 +6,8 @@
 #include "framework/core/IParam.h"
 #include "framework/core/IPlugConstants.h"
 #include "framework/graphics/IGraphics.h"
+#include "framework/platform/FileUrl.h"
+#include "framework/platform/Platform.h"
 
 namespace velquin {
 namespace {
@@ -38,25 +40,7 @@ IBInfoMenuZK::~IBInfoMenuZK() = default;
 
 std::string IBInfoMenuZK::FileUrl(const std::string& path)
 {
-  // Unreserved characters and "/" stay; everything else (spaces, "%", "#", "?", bytes of
-  // non-ASCII names) is escaped so that the opener reads exactly this path.
-  std::string url = "file://";
-  for (const unsigned char c : path)
-  {
-    const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                       c == '.' || c == '_' || c == '~' || c == '/';
-    if (plain)
-    {
-      url += static_cast<char>(c);
-    }
-    else
-    {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
+  return platform::FileUrl(path);
 }
 
 void IBInfoMenuZK::OnMouseDown(float x, float y, const IMouseMod& mod)
@@ -236,7 +220,7 @@ void IBInfoMenuZK::OnPopupMenuSelection(IPopupMenu* selectedMenu, int valIdx)
     {
       if (!mDataFolder.empty())
         if (IGraphics* g = GetUI())
-          g->OpenURL(FileUrl(mDataFolder + "/" + kProductName + kManualSuffix).c_str());
+          g->OpenURL(FileUrl(mDataFolder + platform::kPathSeparator + kProductName + kManualSuffix).c_str());
     }
     else if (chosen == mChangelogPos)
     {

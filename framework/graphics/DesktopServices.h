@@ -25,9 +25,10 @@ public:
   virtual bool OpenUrl(const std::string& url) = 0;
 };
 
-// The desktop of this system: the "zenity" file dialog when it is installed (otherwise every
-// prompt answers as a cancel), "xdg-open" for addresses. Programs are started directly with
-// their arguments, never through a shell.
+// The desktop of this system. Linux: the "zenity" file dialog when it is installed (otherwise
+// every prompt answers as a cancel), "xdg-open" for addresses; programs are started directly
+// with their arguments, never through a shell. Windows: the common file dialogs, the shell's
+// "open" for addresses.
 std::shared_ptr<DesktopServices> MakeSystemDesktopServices();
 
 // Answers every prompt as a cancel and opens nothing: for contexts without a desktop.

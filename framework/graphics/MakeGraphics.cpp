@@ -1,7 +1,5 @@
 #include "framework/graphics/MakeGraphics.h"
 
-#include "framework/graphics/IGraphicsHeadless.h"
-#include "framework/graphics/IGraphicsX11.h"
 
 namespace velquin {
 
@@ -10,13 +8,6 @@ namespace {
 thread_local void* tParentWindowBeingOpened = nullptr;
 
 } // namespace
-
-IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
-{
-  if (EditorParentWindowBeingOpened())
-    return new IGraphicsX11(delegate, width, height, fps, scale);
-  return new IGraphicsHeadless(delegate, width, height, fps, scale);
-}
 
 void* EditorParentWindowBeingOpened()
 {

@@ -1,16 +1,22 @@
 #pragma once
 
 // The operating-system layer: everything the plug-in needs from the system, in one place, so
-// that a Windows build replaces this folder and nothing else.
+// that the Windows build swaps the files named for their platform and nothing else.
 
 #include <string>
 
 namespace velquin::platform {
 
+// The separator that the system's own paths use (both work on Windows).
+#if defined(_WIN32)
+inline constexpr char kPathSeparator = '\\';
+#else
 inline constexpr char kPathSeparator = '/';
+#endif
 
-// The current user's local application-data folder, without a trailing separator:
-// $XDG_DATA_HOME, else $HOME/.local/share. Empty when neither can be found.
+// The current user's local application-data folder, in UTF-8, without a trailing separator.
+// Linux: $XDG_DATA_HOME, else $HOME/.local/share. Windows: the shell's CSIDL_LOCAL_APPDATA.
+// Empty when it cannot be found.
 std::string LocalAppDataFolder();
 
 // True when something (file or folder) exists at the path.

@@ -27,12 +27,6 @@ DEF_CLASS_IID(IPlugView)
 DEF_CLASS_IID(IPlugFrame)
 DEF_CLASS_IID(IPlugViewContentScaleSupport)
 
-namespace Linux {
-DEF_CLASS_IID(IRunLoop)
-DEF_CLASS_IID(ITimerHandler)
-DEF_CLASS_IID(IEventHandler)
-} // namespace Linux
-
 namespace Vst {
 DEF_CLASS_IID(IComponent)
 DEF_CLASS_IID(IAudioProcessor)

@@ -225,7 +225,8 @@ TEST(VelquinHostId, AProductTextLongerThanTheWorkBufferIsCutNotOverrun)
 TEST(VelquinParamChange, PresetFilesSaveUnderTheNameOfTheirPathAndLoadBack)
 {
   Engine engine(kFrameworkRate);
-  const std::string folder = std::getenv("XDG_DATA_HOME");
+  // The application-data folder that the test program set up (TempDataHome.cpp).
+  const std::string folder = std::filesystem::path(engine.plug.DataFolder).parent_path().string();
   const std::string path = folder + "/Loud.Master.qvs";
   engine.Set(kGain, 7.0);
   engine.plug.SavePresetToPath(path);

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "framework/platform/Platform.h"
 #include "PresetTestSupport.h"
 
 using namespace velquin;
@@ -32,8 +33,8 @@ TEST_F(PluginPaths, AFirstStartCreatesTheProductFolderAndTheFormatFolder)
   for (const Case& c : {Case{kAPIVST2, "VST2"}, Case{kAPIVST3, "VST3"}, Case{kAPIAAX, "AAX"}})
   {
     auto plug = MakeVelquin(c.api);
-    EXPECT_EQ(plug->DataFolder, mHome + "/Velquin");
-    EXPECT_EQ(plug->FormatFolder, mHome + "/Velquin/" + c.word);
+    EXPECT_EQ(plug->DataFolder, mHome + platform::kPathSeparator + "Velquin");
+    EXPECT_EQ(plug->FormatFolder, mHome + platform::kPathSeparator + "Velquin" + platform::kPathSeparator + c.word);
     EXPECT_TRUE(std::filesystem::is_directory(plug->FormatFolder)) << c.word;
   }
   // A second start finds everything in place.

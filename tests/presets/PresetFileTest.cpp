@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <filesystem>
 #include <string>
-#include <sys/resource.h>
 #include <vector>
 
 #include "presets/StateChunk.h"
 #include "PresetTestSupport.h"
+#include "tests/support/FileSizeLimit.h"
 
 using namespace velquin;
 using namespace velquin::testing;
@@ -344,15 +343,13 @@ TEST_F(PresetFile, ASaveThatFailsLeavesTheOldFileIntact)
   const std::string before = ReadFileBytes(path);
 
   plug->GetParam(kGain)->Set(5.0);
-  rlimit old {};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  rlimit limited = old;
-  limited.rlim_cur = 200;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-  const bool saved = plug->SavePresetXML(*plug, path, "Keep");
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
+  bool saved = true;
+  {
+    const velquin::test::ScopedFileSizeLimit limit(200);
+    if (!limit.Active())
+      GTEST_SKIP() << "no file-size limit on this system";
+    saved = plug->SavePresetXML(*plug, path, "Keep");
+  }
 
   EXPECT_FALSE(saved);
   EXPECT_EQ(ReadFileBytes(path), before);

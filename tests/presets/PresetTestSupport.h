@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "framework/platform/Platform.h"
 #include "core/Velquin.h"
 #include "tests/support/ScopedDataHome.h"
 
@@ -32,7 +33,7 @@ protected:
     return std::make_unique<Velquin>(InstanceInfo{api, nullptr});
   }
 
-  std::string DataFolder() const { return mHome + "/Velquin"; }
+  std::string DataFolder() const { return mHome + velquin::platform::kPathSeparator + "Velquin"; }
 
   std::optional<test::ScopedDataHome> mDataHome;
   std::string mHome;

@@ -1,52 +1,19 @@
 #pragma once
 
-// Tests that construct the plug-in point the application-data folder at a fresh temporary
-// folder first, so that nothing is ever written into the user's own data folder.
+// Tests that construct the plug-in point the application-data folder at a folder of the test's
+// own first, so that nothing is ever written into the user's own data folder.
+
+#if defined(_WIN32)
+#include "tests/support/ScopedDataHomeWin.h"
+#else
+#include "tests/support/ScopedDataHomePosix.h"
+#endif
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <optional>
-#include <string>
 
 namespace velquin::test {
-
-class ScopedDataHome
-{
-public:
-  explicit ScopedDataHome(const char* prefix)
-  {
-    const std::filesystem::path root = VELQUIN_TEST_TMP;
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / (std::string(prefix) + "-XXXXXX")).string();
-    if (::mkdtemp(pattern.data()) == nullptr)
-      ADD_FAILURE() << "cannot create a temporary data folder under " << root;
-    mHome = pattern;
-    if (const char* old = std::getenv("XDG_DATA_HOME"))
-      mOldXdg = old;
-    ::setenv("XDG_DATA_HOME", mHome.c_str(), 1);
-  }
-
-  ~ScopedDataHome()
-  {
-    if (mOldXdg)
-      ::setenv("XDG_DATA_HOME", mOldXdg->c_str(), 1);
-    else
-      ::unsetenv("XDG_DATA_HOME");
-    std::error_code ignored;
-    std::filesystem::remove_all(mHome, ignored);
-  }
-
-  ScopedDataHome(const ScopedDataHome&) = delete;
-  ScopedDataHome& operator=(const ScopedDataHome&) = delete;
-
-  const std::string& Path() const { return mHome; }
-
-private:
-  std::string mHome;
-  std::optional<std::string> mOldXdg;
-};
 
 // The same for a whole test program, for programs whose plug-ins outlive single tests:
 //   ::testing::AddGlobalTestEnvironment(new DataHomeEnvironment("prefix"));

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/Platform.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "ui/IBInfoMenuZK.h"
 
@@ -19,7 +20,7 @@ protected:
     OpenEditor();
   }
   void Choose(const std::vector<std::string>& path) { ChooseFromMenu(kMenuX, kMenuY, path); }
-  std::string DataFolder() const { return mHome + "/Velquin"; }
+  std::string DataFolder() const { return mHome + velquin::platform::kPathSeparator + "Velquin"; }
 };
 
 std::vector<std::string> Lines(const std::string& text)

@@ -2,6 +2,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/Platform.h"
 #include "tests/ui/EditorTestSupport.h"
 #include "ui/IBPresetMenuZK.h"
 
@@ -24,7 +25,7 @@ protected:
   }
   IBPresetMenuZK& Menu() { return dynamic_cast<IBPresetMenuZK&>(Control(kRowPresetMenu)); }
   void Choose(const std::vector<std::string>& path) { ChooseFromMenu(kCaptionX, kBarY, path); }
-  std::string DataFolder() const { return mHome + "/Velquin"; }
+  std::string DataFolder() const { return mHome + velquin::platform::kPathSeparator + "Velquin"; }
   std::string CurrentName() { return plug->GetPresetName(plug->GetCurrentPresetIdx()); }
   // Draws the editor, as the screen would.
   void Draw()

@@ -2,7 +2,7 @@
 
 #include "tools/host/ProgramFile.h"
 
-#include <dlfcn.h>
+#include "framework/platform/Module.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,17 +40,15 @@ void CopyText(const std::string& text, void* destination, std::size_t capacity)
 Vst2Plugin::Vst2Plugin(const std::string& libraryPath, const HostIdentity& identity)
   : mIdentity(identity)
 {
-  mLibrary = dlopen(libraryPath.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!mLibrary)
-  {
-    const char* reason = dlerror();
-    throw HostError("cannot load " + libraryPath + ": " + (reason ? reason : "unknown reason"));
-  }
+  platform::LoadedModule loaded = platform::OpenModule(libraryPath);
+  if (!loaded.handle)
+    throw HostError("cannot load " + libraryPath + ": " + loaded.error);
+  mLibrary = loaded.handle;
 
-  auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(mLibrary, "VSTPluginMain"));
+  auto entry = reinterpret_cast<vst2::EntryFunction>(platform::ModuleSymbol(mLibrary, "VSTPluginMain"));
   if (!entry)
   {
-    dlclose(mLibrary);
+    platform::CloseModule(mLibrary);
     throw HostError(libraryPath + " exports no VSTPluginMain: not a VST2 plug-in");
   }
 
@@ -70,7 +68,7 @@ Vst2Plugin::Vst2Plugin(const std::string& libraryPath, const HostIdentity& ident
   if (!problem.empty())
   {
     // A record that failed these checks cannot be trusted with a close request either.
-    dlclose(mLibrary);
+    platform::CloseModule(mLibrary);
     throw HostError(libraryPath + ": " + problem);
   }
 
@@ -105,7 +103,7 @@ void Vst2Plugin::Close() noexcept
   }
   if (mLibrary)
   {
-    dlclose(mLibrary);
+    platform::CloseModule(mLibrary);
     mLibrary = nullptr;
   }
 }

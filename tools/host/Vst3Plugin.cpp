@@ -1,7 +1,8 @@
 #include "tools/host/Vst3Plugin.h"
 
-#include <dlfcn.h>
-#include <poll.h>
+#include "framework/platform/Module.h"
+#include "framework/vst3/Vst3Module.h"
+#include "tools/host/EventDescriptor.h"
 
 #include <algorithm>
 #include <atomic>
@@ -289,10 +290,8 @@ struct Vst3Plugin::Impl final : public Vst::IHostApplication,
     Release(factory);
     if (library)
     {
-      using ExitFunction = bool (*)();
-      if (auto exit = reinterpret_cast<ExitFunction>(dlsym(library, "ModuleExit")))
-        exit();
-      dlclose(library);
+      vst3::CallVst3ModuleExit(library);
+      platform::CloseModule(library);
     }
   }
 
@@ -491,7 +490,7 @@ std::string ModulePath(const std::string& path)
   const fs::path bundle(path);
   if (!fs::is_directory(bundle))
     return path;
-  return (bundle / "Contents" / "x86_64-linux" / (bundle.stem().string() + ".so")).string();
+  return vst3::Vst3BinaryInBundle(path);
 }
 
 } // namespace
@@ -505,19 +504,15 @@ Vst3Plugin::Vst3Plugin(const std::string& path, const HostIdentity& identity) : 
   // The module's code stays mapped after the last instance, as in hosts that keep modules for
   // the session: libraries it pulls in (OpenMP through the resampler) keep one-time allocations
   // that would otherwise be orphaned by unloading.
-  p.library = dlopen(modulePath.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-  if (!p.library)
-  {
-    const char* reason = dlerror();
-    throw HostError("cannot load " + modulePath + ": " + (reason ? reason : "unknown reason"));
-  }
-  using EntryFunction = bool (*)(void*);
+  platform::LoadedModule loaded = platform::OpenModule(modulePath, true);
+  if (!loaded.handle)
+    throw HostError("cannot load " + modulePath + ": " + loaded.error);
+  p.library = loaded.handle;
   using FactoryFunction = IPluginFactory* (*)();
-  auto entry = reinterpret_cast<EntryFunction>(dlsym(p.library, "ModuleEntry"));
-  auto getFactory = reinterpret_cast<FactoryFunction>(dlsym(p.library, "GetPluginFactory"));
-  if (!getFactory || (entry && !entry(p.library)))
+  auto getFactory = reinterpret_cast<FactoryFunction>(platform::ModuleSymbol(p.library, "GetPluginFactory"));
+  if (!getFactory || !vst3::CallVst3ModuleEntry(p.library))
   {
-    dlclose(p.library);
+    platform::CloseModule(p.library);
     p.library = nullptr;
     throw HostError(modulePath + ": no GetPluginFactory, or its module entry failed: not a VST3 plug-in");
   }
@@ -875,8 +870,7 @@ void Vst3Plugin::EditorIdle()
   const auto handlers = mImpl->eventHandlers;
   for (const auto& [handler, fd] : handlers)
   {
-    pollfd ready{fd, POLLIN, 0};
-    if (poll(&ready, 1, 0) > 0 &&
+    if (DescriptorReadable(fd) &&
         std::find(mImpl->eventHandlers.begin(), mImpl->eventHandlers.end(), std::make_pair(handler, fd)) !=
           mImpl->eventHandlers.end())
       handler->onFDIsSet(fd);

@@ -1,10 +1,11 @@
-// A stand-in AAX host: loads the built Velquin.aaxplugin with dlopen, reads what the module
+// A stand-in AAX host: loads the built Velquin.aaxplugin as a host does, reads what the module
 // describes, and drives instances only through the module's entry points and the objects they
 // hand out.
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "framework/platform/Module.h"
+#include "tests/support/ScopedDataHome.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -48,7 +49,7 @@ struct Module
 template <typename Proc>
 Proc Lookup(void* handle, const char* name)
 {
-  return reinterpret_cast<Proc>(dlsym(handle, name));
+  return reinterpret_cast<Proc>(velquin::platform::ModuleSymbol(handle, name));
 }
 
 // One instance as the host holds it: the object base with the host's reference, and the
@@ -72,16 +73,14 @@ protected:
   {
     // Instances set up their data folder; keep it away from the real one, in a folder of this
     // suite's own.
-    const char* testTmp = std::getenv("VELQUIN_TEST_TMP");
-    const std::filesystem::path root = testTmp && testTmp[0] == '/' ? testTmp : "/tmp";
-    std::filesystem::create_directories(root);
-    std::string pattern = (root / "aax-bundle-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    sDataHome = pattern;
-    setenv("XDG_DATA_HOME", sDataHome.c_str(), 1);
+    const std::filesystem::path root = VELQUIN_TEST_TMP;
+    sTestFolder = (root / ("aax-bundle-" + velquin::test::UniqueSuffix())).string();
+    std::filesystem::create_directories(sTestFolder);
+    sDataHome = velquin::test::PointDataHomeAt(sTestFolder);
 
-    sModule.handle = dlopen(VELQUIN_AAX_BUNDLE_BINARY, RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(sModule.handle, nullptr) << dlerror();
+    const auto loaded = velquin::platform::OpenModule(VELQUIN_AAX_BUNDLE_BINARY);
+    sModule.handle = loaded.handle;
+    ASSERT_NE(sModule.handle, nullptr) << loaded.error;
     sModule.startup = Lookup<ACFStartupProc>(sModule.handle, "ACFStartup");
     sModule.shutdown = Lookup<ACFShutdownProc>(sModule.handle, "ACFShutdown");
     sModule.getSdkVersion = Lookup<ACFGetSDKVersionProc>(sModule.handle, "ACFGetSDKVersion");
@@ -97,11 +96,11 @@ protected:
     {
       if (sModule.shutdown)
         sModule.shutdown();
-      dlclose(sModule.handle);
+      velquin::platform::CloseModule(sModule.handle);
     }
     sModule = Module{};
     std::error_code ignored;
-    std::filesystem::remove_all(sDataHome, ignored);
+    std::filesystem::remove_all(sTestFolder, ignored);
   }
 
   void SetUp() override
@@ -137,11 +136,13 @@ protected:
 
   static Module sModule;
   static std::string sDataHome;
+  static std::string sTestFolder;
   const AAX_SEffectDescription* mDescription = nullptr;
 };
 
 Module AAXBundle::sModule;
 std::string AAXBundle::sDataHome;
+std::string AAXBundle::sTestFolder;
 
 // A stereo sine of the given amplitude, one buffer per channel.
 std::vector<std::vector<float>> Sine(int frames, float amplitude, double sampleRate)

@@ -7,7 +7,8 @@
 #include "tools/host/TestSignal.h"
 #include "tools/host/Vst2Plugin.h"
 
-#include <dlfcn.h>
+#include "framework/platform/Module.h"
+#include "tests/support/ScopedDataHome.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
-#include <unistd.h>
 
 namespace velquin {
 namespace {
@@ -39,16 +39,17 @@ public:
   void SetUp() override
   {
     const char* base = std::getenv("VELQUIN_TEST_TMP");
-    mRoot = std::filesystem::path(base ? base : "/tmp") / ("vst2-deliverable-" + std::to_string(getpid()));
+    mRoot = std::filesystem::path(base ? base : "/tmp") / ("vst2-deliverable-" + velquin::test::UniqueSuffix());
     std::filesystem::remove_all(mRoot);
     std::filesystem::create_directories(mRoot);
-    setenv("XDG_DATA_HOME", mRoot.c_str(), 1);
+    sHome = std::filesystem::u8path(velquin::test::PointDataHomeAt(mRoot.string()));
   }
   void TearDown() override { std::filesystem::remove_all(mRoot); }
-  static std::filesystem::path Root() { return std::getenv("XDG_DATA_HOME"); }
+  static std::filesystem::path Root() { return sHome; }
 
 private:
   std::filesystem::path mRoot;
+  static inline std::filesystem::path sHome;
 };
 
 const auto* const kDataHome = ::testing::AddGlobalTestEnvironment(new TemporaryDataHome);
@@ -97,11 +98,12 @@ bool EngineMissing()
 
 TEST(Vst2Deliverable, ExportsBothEntryPointsAndNothingElseIsNeededToMakeAnInstance)
 {
-  void* library = dlopen(kDeliverable, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
+  const auto loaded = platform::OpenModule(kDeliverable);
+  void* library = loaded.handle;
+  ASSERT_NE(library, nullptr) << loaded.error;
   for (const char* symbol : {"VSTPluginMain", "main"})
   {
-    auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(library, symbol));
+    auto entry = reinterpret_cast<vst2::EntryFunction>(platform::ModuleSymbol(library, symbol));
     ASSERT_NE(entry, nullptr) << symbol;
     EXPECT_EQ(entry(nullptr), nullptr) << "no host, no instance";
     vst2::Effect* effect = entry([](vst2::Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
@@ -111,14 +113,15 @@ TEST(Vst2Deliverable, ExportsBothEntryPointsAndNothingElseIsNeededToMakeAnInstan
     EXPECT_EQ(effect->uniqueId, vst2::FourCharCode("ZK57"));
     effect->dispatcher(effect, static_cast<std::int32_t>(EffectOpcode::Close), 0, 0, nullptr, 0.0f);
   }
-  dlclose(library);
+  platform::CloseModule(library);
 }
 
 TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
 {
-  void* library = dlopen(kDeliverable, RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(library, nullptr) << dlerror();
-  auto entry = reinterpret_cast<vst2::EntryFunction>(dlsym(library, "VSTPluginMain"));
+  const auto loaded = platform::OpenModule(kDeliverable);
+  void* library = loaded.handle;
+  ASSERT_NE(library, nullptr) << loaded.error;
+  auto entry = reinterpret_cast<vst2::EntryFunction>(platform::ModuleSymbol(library, "VSTPluginMain"));
   ASSERT_NE(entry, nullptr);
   const vst2::HostCallback host = [](vst2::Effect*, std::int32_t opcode, std::int32_t, std::intptr_t, void*,
                                      float) -> std::intptr_t { return opcode == 1 ? vst2::kInterfaceVersion : 0; };
@@ -140,7 +143,7 @@ TEST(Vst2Deliverable, InstancesCreatedAndClosedFromManyThreadsAtOnceStayIntact)
   for (auto& thread : threads)
     thread.join();
   EXPECT_EQ(intact.load(), 8);
-  dlclose(library);
+  platform::CloseModule(library);
 }
 
 struct ParameterCase

@@ -11,6 +11,7 @@
 #include <numbers>
 #include <string>
 
+#include "tests/support/ScopedDataHome.h"
 #include "Vst3TestHost.h"
 #include "framework/core/IPlugConstants.h"
 #include "framework/vst3/IPlugVST3.h"
@@ -38,7 +39,7 @@ void UseTestDataFolder()
 {
   const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-bundle-xdg";
   std::filesystem::create_directories(folder);
-  setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  velquin::test::PointDataHomeAt(folder.string());
 }
 
 // One plug-in instance with the three interfaces a host uses.

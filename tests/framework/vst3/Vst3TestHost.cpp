@@ -1,6 +1,7 @@
 #include "Vst3TestHost.h"
 
-#include <dlfcn.h>
+#include "framework/platform/Module.h"
+#include "framework/vst3/Vst3Module.h"
 
 #include <algorithm>
 #include <cstring>
@@ -239,20 +240,18 @@ Bundle& Bundle::Get()
 Bundle::Bundle()
 {
   // Kept loaded for the life of the test process, as hosts usually do.
-  mHandle = dlopen(VELQUIN_VST3_BINARY, RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
+  platform::LoadedModule loaded = platform::OpenModule(VELQUIN_VST3_BINARY, true);
+  mHandle = loaded.handle;
   if (!mHandle)
   {
-    const char* error = dlerror();
-    mError = error ? error : "dlopen failed";
+    mError = loaded.error;
     return;
   }
-  using EntryFunc = bool (*)(void*);
   using FactoryFunc = IPluginFactory* (*)();
-  auto entry = reinterpret_cast<EntryFunc>(Symbol("ModuleEntry"));
   auto getFactory = reinterpret_cast<FactoryFunc>(Symbol("GetPluginFactory"));
-  if (!entry || !getFactory || !entry(mHandle))
+  if (!vst3::HasVst3ModuleEntry(mHandle) || !getFactory || !vst3::CallVst3ModuleEntry(mHandle))
   {
-    mError = "entry points missing or ModuleEntry failed";
+    mError = "entry points missing or the module entry failed";
     return;
   }
   mFactory = getFactory();
@@ -260,7 +259,7 @@ Bundle::Bundle()
 
 void* Bundle::Symbol(const char* name) const
 {
-  return mHandle ? dlsym(mHandle, name) : nullptr;
+  return platform::ModuleSymbol(mHandle, name);
 }
 
 Vst::IComponent* Bundle::CreateComponent() const

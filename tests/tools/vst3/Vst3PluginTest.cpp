@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
+#include "framework/platform/Module.h"
+#include "framework/vst3/Vst3Module.h"
+#include "tests/support/ScopedDataHome.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -29,15 +31,15 @@ protected:
   // keep their one-time allocations reachable instead of unloading with every instance.
   static void SetUpTestSuite()
   {
-    const std::string module = std::string(VELQUIN_VST3_BUNDLE) + "/Contents/x86_64-linux/Velquin.so";
-    ASSERT_NE(dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE), nullptr) << dlerror();
+    const auto loaded = platform::OpenModule(vst3::Vst3BinaryInBundle(VELQUIN_VST3_BUNDLE), true);
+    ASSERT_NE(loaded.handle, nullptr) << loaded.error;
   }
 
   void SetUp() override
   {
     const std::filesystem::path folder = std::filesystem::path(VELQUIN_TEST_TMP) / "vst3-host-xdg";
     std::filesystem::create_directories(folder);
-    setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    velquin::test::PointDataHomeAt(folder.string());
   }
 
   std::unique_ptr<HostedPlugin> Load(const std::string& product = "REAPER")

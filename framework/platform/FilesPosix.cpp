@@ -1,13 +1,15 @@
-#include "presets/FileReplace.h"
+#include "framework/platform/Files.h"
 
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace velquin {
+namespace velquin::platform {
 namespace {
 
 std::string FolderOf(const std::string& path)
@@ -48,7 +50,43 @@ bool WriteAll(int fd, std::string_view bytes)
   return true;
 }
 
+bool IsRegularFile(const std::string& folder, const dirent& entry)
+{
+  if (entry.d_type == DT_REG)
+    return true;
+  if (entry.d_type != DT_UNKNOWN)
+    return false;
+  struct stat info {};
+  const std::string path = folder + "/" + entry.d_name;
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 } // namespace
+
+// File names on this platform are already UTF-8: no conversion step.
+FILE* OpenFile(const std::string& utf8Path, const char* mode)
+{
+  return std::fopen(utf8Path.c_str(), mode);
+}
+
+bool ListFiles(const std::string& utf8Folder, std::vector<std::string>& names)
+{
+  names.clear();
+  dirent** entries = nullptr;
+  const int count = ::scandir(utf8Folder.c_str(), &entries, nullptr, alphasort);
+  if (count < 0)
+    return false;
+  // "." and ".." are always there: fewer than two entries means the listing is unusable.
+  const bool ok = count >= 2;
+  for (int i = 0; i < count; ++i)
+  {
+    if (ok && IsRegularFile(utf8Folder, *entries[i]))
+      names.emplace_back(entries[i]->d_name);
+    std::free(entries[i]);
+  }
+  std::free(entries);
+  return ok;
+}
 
 bool ReplaceFileContents(const std::string& path, std::string_view bytes)
 {
@@ -72,4 +110,4 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes)
   return ok;
 }
 
-} // namespace velquin
+} // namespace velquin::platform
