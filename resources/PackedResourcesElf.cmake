@@ -43,7 +43,7 @@ const std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 ")
 set_source_files_properties("${packed_source}" PROPERTIES OBJECT_DEPENDS "${velquin_packed_files}")
 
-add_library(velquin_resources STATIC Resources.cpp "${packed_source}")
+add_library(velquin_resources STATIC Resources.cpp PackedTable.cpp "${packed_source}")
 target_include_directories(velquin_resources PUBLIC ${PROJECT_SOURCE_DIR})
 velquin_warnings(velquin_resources)
 

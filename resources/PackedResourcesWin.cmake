@@ -37,7 +37,7 @@ const std::size_t kEntryCount = sizeof(kEntries) / sizeof(kEntries[0]);
 }  // namespace velquin::packed
 ")
 
-add_library(velquin_resources STATIC ResourcesWin.cpp "${packed_names}")
+add_library(velquin_resources STATIC ResourcesWin.cpp PackedTable.cpp "${packed_names}")
 target_include_directories(velquin_resources PUBLIC ${PROJECT_SOURCE_DIR})
 target_link_libraries(velquin_resources PUBLIC velquin_framework_platform)
 velquin_warnings(velquin_resources)

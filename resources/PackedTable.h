@@ -17,4 +17,7 @@ struct Entry
 extern const Entry kEntries[];
 extern const std::size_t kEntryCount;
 
+// The entry of that type and name, both matched regardless of letter case; nullptr if none.
+const Entry* FindEntry(std::string_view type, std::string_view name);
+
 } // namespace velquin::packed
