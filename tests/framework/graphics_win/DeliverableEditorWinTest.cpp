@@ -331,18 +331,28 @@ TEST_P(DeliverableEditorWin, TheGripShowsTheDiagonalResizeCursor)
 
 TEST_P(DeliverableEditorWin, OpeningAndClosingAHundredTimesLeavesNoWindowGdiObjectOrTimerBehind)
 {
-  // The first opening loads what stays for the life of the module (fonts, caches).
-  OpenEditor();
-  plugin->CloseEditor();
-  DispatchPendingMessages();
-  const int windowsBefore = CountThreadWindows();
-  const DWORD gdiBefore = GdiObjectCount();
-  for (int i = 0; i < 100; ++i)
-  {
-    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle())) << "opening " << i;
+  // The first openings load what stays for the life of the module (fonts, caches) and fill the
+  // system's caches of device contexts.
+  auto openAndClose = [this] {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
     DispatchPendingMessages();
     plugin->EditorIdle();
     plugin->CloseEditor();
+  };
+  for (int i = 0; i < 5; ++i)
+    openAndClose();
+  DispatchPendingMessages();
+  const int windowsBefore = CountThreadWindows();
+  const DWORD gdiBefore = GdiObjectCount();
+  // The count sees a GDI object come and go, so a leak would show.
+  HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_EQ(GdiObjectCount(), gdiBefore + 1);
+  DeleteObject(probe);
+  ASSERT_EQ(GdiObjectCount(), gdiBefore);
+  for (int i = 0; i < 100; ++i)
+  {
+    SCOPED_TRACE("opening " + std::to_string(i));
+    openAndClose();
   }
   DispatchPendingMessages();
   EXPECT_TRUE(window->Children().empty());
@@ -361,17 +371,26 @@ TEST_P(DeliverableEditorWin, OpeningAndClosingAHundredTimesLeavesNoWindowGdiObje
 
 TEST_P(DeliverableEditorWin, TheHostDestroyingItsWindowFirstLeavesClosingSafe)
 {
+  DispatchPendingMessages();
+  const int windowsWithoutEditor = CountThreadWindows();
   OpenEditor();
-  const int windowsWithEditor = CountThreadWindows();
+  const HWND editor = Editor();
   window->Destroy();
   Pump(40ms);
+  EXPECT_FALSE(IsWindow(editor));
   plugin->CloseEditor();
-  // Nothing of the editor is left; a new host window takes a new editor as before.
-  EXPECT_EQ(CountThreadWindows(), windowsWithEditor - 2);
+  EXPECT_FALSE(plugin->EditorOpen());
+
+  // Nothing of the editor is left, and a new host window takes a new editor as before.
   window = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
   listener.window = window.get();
+  DispatchPendingMessages();
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
   OpenEditor();
-  EXPECT_EQ(CountThreadWindows(), windowsWithEditor);
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor + 1);
+  plugin->CloseEditor();
+  DispatchPendingMessages();
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditorWin,
