@@ -173,6 +173,7 @@ protected:
     {
       SendMouse(editor, WM_MOUSEMOVE, x + i * stepX, y + i * stepY, MK_LBUTTON);
       Pump(20ms);
+      cursorsDuringDrag.push_back(GetCursor());
     }
     SendMouse(editor, WM_LBUTTONUP, x + steps * stepX, y + steps * stepY);
     Pump(60ms);
@@ -198,6 +199,7 @@ protected:
   std::unique_ptr<TestHostWindow> window;
   std::unique_ptr<host::HostedPlugin> plugin;
   EditorHostListener listener;
+  std::vector<HCURSOR> cursorsDuringDrag;
 
 private:
   std::optional<ScopedDataHome> mDataHome;
@@ -266,7 +268,9 @@ TEST_P(DeliverableEditorWin, DraggingTheGainKnobAutomatesGainWithOneGestureAndMo
   EXPECT_NEAR(listener.automated.back().second, plugin->ParameterValue(kGainIndex), 1e-6);
   EXPECT_EQ(listener.begun, std::vector<int>{kGainIndex});
   EXPECT_EQ(listener.ended, std::vector<int>{kGainIndex});
-  // The pointer was hidden during the drag and is back now.
+  // The pointer was hidden during the drag and is back now; the mouse is free again.
+  EXPECT_TRUE(std::all_of(cursorsDuringDrag.begin(), cursorsDuringDrag.end(), [](HCURSOR c) { return c == nullptr; }));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
   EXPECT_EQ(GetCapture(), nullptr);
 
   const PixelImage shotAfter = Screenshot(Editor());
