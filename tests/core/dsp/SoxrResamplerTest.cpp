@@ -257,5 +257,80 @@ TEST(SoxrResampler, DownSamplingRemovesWhatLiesAboveTheHostBand)
   EXPECT_LT(20.0 * std::log10(largest), -130.0);
 }
 
+// The stop band and the pass band at every factor the engine offers, with tones that repeat
+// exactly within the measured stretch so that each line of the spectrum is read without leakage.
+// Tone frequencies are whole multiples of the host rate / kSpectrumPeriod.
+constexpr long kSpectrumPeriod = 1 << 13;
+constexpr double kStopBandFloorDb = -130.0; // 136 dB designed, a little left for the measurement
+// Pass band: within 0.01 dB up to just inside the transition band.
+const double kPassBandTolerance = 1.0 - std::pow(10.0, -0.01 / 20.0);
+
+// A full-scale sine of `bin` cycles per `period` samples.
+std::vector<double> PeriodicSine(size_t length, long period, long bin)
+{
+  std::vector<double> signal(length);
+  for (size_t i = 0; i < length; ++i)
+    signal[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((bin * static_cast<long>(i)) % period) /
+                         static_cast<double>(period));
+  return signal;
+}
+
+class EveryEngineFactor : public testing::TestWithParam<int>
+{};
+
+TEST_P(EveryEngineFactor, UpSamplingKeepsThePassBandAndLeavesNoImage)
+{
+  const int factor = GetParam();
+  const long outPeriod = kSpectrumPeriod * factor;
+  // 10.5 kHz, and the top of the pass band (the transition band is the top 8 % below Nyquist).
+  const long passBandTop = static_cast<long>(std::floor(0.915 * kSpectrumPeriod / 2.0));
+  for (long bin : {1792L, passBandTop})
+  {
+    Converter converter = Make({factor, true}, 4096);
+    const std::vector<double> released =
+      Stream(*converter.resampler, PeriodicSine(4 * kSpectrumPeriod, kSpectrumPeriod, bin), {4096});
+    ASSERT_GE(released.size(), static_cast<size_t>(outPeriod));
+    const double tone = ToneLevel(released, released.size(), outPeriod, bin);
+    EXPECT_NEAR(tone, 1.0, kPassBandTolerance) << factor << "x, bin " << bin;
+    // Images at every multiple of the host rate, either side, up to the new Nyquist.
+    double largestImage = 0.0;
+    for (long k = 1; k < factor; ++k)
+      for (long image : {k * kSpectrumPeriod - bin, k * kSpectrumPeriod + bin})
+        if (image < outPeriod / 2)
+          largestImage = std::max(largestImage, ToneLevel(released, released.size(), outPeriod, image));
+    EXPECT_LT(20.0 * std::log10(largestImage / tone), kStopBandFloorDb) << factor << "x, bin " << bin;
+  }
+}
+
+TEST_P(EveryEngineFactor, DownSamplingKeepsThePassBandAndRemovesEverythingAboveTheHostBand)
+{
+  const int factor = GetParam();
+  const long inPeriod = kSpectrumPeriod * factor;
+  const long hostNyquist = kSpectrumPeriod / 2;
+  // Just above the host band, in the middle of the oversampled band and near its top: none of
+  // them has a place below the host's Nyquist.
+  for (long bin : {hostNyquist + hostNyquist / 50, inPeriod / 4 + 3, inPeriod / 2 - 7})
+  {
+    Converter converter = Make({factor, false}, 4096 * factor);
+    const std::vector<double> released =
+      Stream(*converter.resampler, PeriodicSine(static_cast<size_t>(4 * inPeriod), inPeriod, bin), {4096 * factor});
+    ASSERT_GE(released.size(), static_cast<size_t>(kSpectrumPeriod));
+    double largest = 0.0;
+    for (size_t i = released.size() - kSpectrumPeriod; i < released.size(); ++i)
+      largest = std::max(largest, std::fabs(released[i]));
+    EXPECT_LT(20.0 * std::log10(largest), kStopBandFloorDb) << factor << "x, bin " << bin;
+  }
+  // A tone at the top of the pass band comes down at full level.
+  const long passBandTop = static_cast<long>(std::floor(0.915 * kSpectrumPeriod / 2.0));
+  Converter converter = Make({factor, false}, 4096 * factor);
+  const std::vector<double> released =
+    Stream(*converter.resampler, PeriodicSine(static_cast<size_t>(4 * inPeriod), inPeriod, passBandTop), {4096 * factor});
+  EXPECT_NEAR(ToneLevel(released, released.size(), kSpectrumPeriod, passBandTop), 1.0, kPassBandTolerance)
+    << factor << "x";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, EveryEngineFactor, testing::Values(2, 4, 8, 16),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "x"; });
+
 } // namespace
 } // namespace velquin
