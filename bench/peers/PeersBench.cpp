@@ -233,6 +233,11 @@ std::vector<Configuration> MakeConfigurations(Lv2World& world)
   if (world.Has(kLspUri))
   {
     add("LSP Limiter Stereo", std::make_unique<Lv2Runner>(world, kLspUri, LspControls(kLspNone)));
+    // LSP's default adds its automatic level regulation ahead of the limiter: more work than
+    // the shared job, shown for reference only.
+    std::map<std::string, float> withRegulation = LspControls(kLspNone);
+    withRegulation["alr"] = 1.0f;
+    add("LSP Stereo + ALR", std::make_unique<Lv2Runner>(world, kLspUri, withRegulation));
     add("LSP Full x4(2L)", std::make_unique<Lv2Runner>(world, kLspUri, LspControls(kLspFullX4TwoLobes)));
     add("LSP Full x4(3L)", std::make_unique<Lv2Runner>(world, kLspUri, LspControls(kLspFullX4ThreeLobes)));
     add("LSP Full x8(2L)", std::make_unique<Lv2Runner>(world, kLspUri, LspControls(kLspFullX8TwoLobes)));
@@ -363,6 +368,7 @@ int main(int argc, char** argv)
     const Material material(options.seconds);
     Lv2World world;
     std::vector<Configuration> configurations = MakeConfigurations(world);
+    std::printf("built %s\n", VELQUIN_BUILD_FLAGS);
     std::printf("%zu configurations, %d rounds of %.0f s, %s\n", configurations.size(), options.rounds, options.seconds,
                 options.cpu >= 0 ? ("pinned to CPU " + std::to_string(options.cpu)).c_str() : "not pinned");
 
