@@ -14,7 +14,7 @@ packages=(
   juce-modules-source-data fst-dev
   fonts-roboto fonts-dejavu-core
   xvfb x11-apps x11-utils netpbm
-  lsp-plugins-vst
+  lsp-plugins-vst lsp-plugins-lv2 calf-plugins liblilv-dev lilv-utils linux-perf
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 

@@ -143,12 +143,14 @@ void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int 
     }
 
     // Copy in first: the host may process in place, and unconnected channels read silence.
+    // The copies are whole-range algorithms so that doubles move as memory moves: element
+    // loops here cannot be vectorised (the host's buffers might overlap ours, as far as the
+    // compiler knows) and cost a tenth of the engine's time at the host rate.
     for (int c = 0; c < kMaxChannels; ++c)
     {
       const T* source = (c < nIn && inputs && inputs[c]) ? inputs[c] + offset : nullptr;
       if (source)
-        for (int i = 0; i < n; ++i)
-          mInputs[c][i] = static_cast<double>(source[i]);
+        std::copy_n(source, n, mInputs[c]);
       else
         std::fill_n(mInputs[c], n, 0.0);
       std::fill_n(mOutputs[c], n, 0.0);
@@ -158,8 +160,7 @@ void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int 
 
     for (int c = 0; c < nOut; ++c)
       if (outputs && outputs[c])
-        for (int i = 0; i < n; ++i)
-          outputs[c][offset + i] = static_cast<T>(mOutputs[c][i]);
+        std::copy_n(mOutputs[c], n, outputs[c] + offset);
   }
 }
 

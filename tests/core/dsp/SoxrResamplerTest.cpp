@@ -209,11 +209,11 @@ TEST(SoxrResampler, BlockLongerThanTheMaximumConvertsNothing)
 }
 
 // Level of a tone of `bin` cycles per `period` samples in the last `period` samples.
-double ToneLevel(const std::vector<double>& signal, size_t end, long period, long bin)
+double ToneLevel(const std::vector<double>& signal, size_t end, int64_t period, int64_t bin)
 {
   double re = 0.0;
   double im = 0.0;
-  for (long i = 0; i < period; ++i)
+  for (int64_t i = 0; i < period; ++i)
   {
     const double x = signal[end - static_cast<size_t>(period) + static_cast<size_t>(i)];
     const double phase = 2.0 * std::numbers::pi * static_cast<double>((bin * i) % period) / static_cast<double>(period);
@@ -229,11 +229,11 @@ TEST(SoxrResampler, UpSamplingLeavesNoAudibleImage)
   // 48 - 10.5 = 37.5 kHz must lie below the 136 dB stop band (allowing a little for the
   // measurement).
   Converter converter = Make({2, true}, 4096);
-  constexpr long kPeriod = 1 << 13;
-  constexpr long kBin = 1792; // 1792 / 8192 x 48 kHz = 10.5 kHz
+  constexpr int64_t kPeriod = 1 << 13;
+  constexpr int64_t kBin = 1792; // 1792 / 8192 x 48 kHz = 10.5 kHz
   std::vector<double> input(4 * kPeriod);
   for (size_t i = 0; i < input.size(); ++i)
-    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<long>(i)) % kPeriod) / kPeriod);
+    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<int64_t>(i)) % kPeriod) / kPeriod);
   const std::vector<double> released = Stream(*converter.resampler, input, {4096});
   const double tone = ToneLevel(released, released.size(), 2 * kPeriod, kBin);
   const double image = ToneLevel(released, released.size(), 2 * kPeriod, kPeriod - kBin);
@@ -245,17 +245,92 @@ TEST(SoxrResampler, DownSamplingRemovesWhatLiesAboveTheHostBand)
 {
   // A tone at 30 kHz in the doubled rate has no place below 24 kHz: it must vanish.
   Converter converter = Make({2, false}, 8192);
-  constexpr long kPeriod = 1 << 13;
-  constexpr long kBin = 2560; // 2560 / 8192 x 96 kHz = 30 kHz
+  constexpr int64_t kPeriod = 1 << 13;
+  constexpr int64_t kBin = 2560; // 2560 / 8192 x 96 kHz = 30 kHz
   std::vector<double> input(8 * kPeriod);
   for (size_t i = 0; i < input.size(); ++i)
-    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<long>(i)) % kPeriod) / kPeriod);
+    input[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((kBin * static_cast<int64_t>(i)) % kPeriod) / kPeriod);
   const std::vector<double> released = Stream(*converter.resampler, input, {8192});
   double largest = 0.0;
   for (size_t i = released.size() - kPeriod / 2; i < released.size(); ++i)
     largest = std::max(largest, std::fabs(released[i]));
   EXPECT_LT(20.0 * std::log10(largest), -130.0);
 }
+
+// The stop band and the pass band at every factor the engine offers, with tones that repeat
+// exactly within the measured stretch so that each line of the spectrum is read without leakage.
+// Tone frequencies are whole multiples of the host rate / kSpectrumPeriod.
+constexpr int64_t kSpectrumPeriod = 1 << 13;
+constexpr double kStopBandFloorDb = -130.0; // 136 dB designed, a little left for the measurement
+// Pass band: within 0.01 dB up to just inside the transition band.
+const double kPassBandTolerance = 1.0 - std::pow(10.0, -0.01 / 20.0);
+
+// A full-scale sine of `bin` cycles per `period` samples.
+std::vector<double> PeriodicSine(size_t length, int64_t period, int64_t bin)
+{
+  std::vector<double> signal(length);
+  for (size_t i = 0; i < length; ++i)
+    signal[i] = std::sin(2.0 * std::numbers::pi * static_cast<double>((bin * static_cast<int64_t>(i)) % period) /
+                         static_cast<double>(period));
+  return signal;
+}
+
+class EveryEngineFactor : public testing::TestWithParam<int>
+{};
+
+TEST_P(EveryEngineFactor, UpSamplingKeepsThePassBandAndLeavesNoImage)
+{
+  const int factor = GetParam();
+  const int64_t outPeriod = kSpectrumPeriod * factor;
+  // 10.5 kHz, and the top of the pass band (the transition band is the top 8 % below Nyquist).
+  const int64_t passBandTop = static_cast<int64_t>(std::floor(0.915 * kSpectrumPeriod / 2.0));
+  for (int64_t bin : {int64_t{1792}, passBandTop})
+  {
+    Converter converter = Make({factor, true}, 4096);
+    const std::vector<double> released =
+      Stream(*converter.resampler, PeriodicSine(4 * kSpectrumPeriod, kSpectrumPeriod, bin), {4096});
+    ASSERT_GE(released.size(), static_cast<size_t>(outPeriod));
+    const double tone = ToneLevel(released, released.size(), outPeriod, bin);
+    EXPECT_NEAR(tone, 1.0, kPassBandTolerance) << factor << "x, bin " << bin;
+    // Images at every multiple of the host rate, either side, up to the new Nyquist.
+    double largestImage = 0.0;
+    for (int64_t k = 1; k < factor; ++k)
+      for (int64_t image : {k * kSpectrumPeriod - bin, k * kSpectrumPeriod + bin})
+        if (image < outPeriod / 2)
+          largestImage = std::max(largestImage, ToneLevel(released, released.size(), outPeriod, image));
+    EXPECT_LT(20.0 * std::log10(largestImage / tone), kStopBandFloorDb) << factor << "x, bin " << bin;
+  }
+}
+
+TEST_P(EveryEngineFactor, DownSamplingKeepsThePassBandAndRemovesEverythingAboveTheHostBand)
+{
+  const int factor = GetParam();
+  const int64_t inPeriod = kSpectrumPeriod * factor;
+  const int64_t hostNyquist = kSpectrumPeriod / 2;
+  // Just above the host band, in the middle of the oversampled band and near its top: none of
+  // them has a place below the host's Nyquist.
+  for (int64_t bin : {hostNyquist + hostNyquist / 50, inPeriod / 4 + 3, inPeriod / 2 - 7})
+  {
+    Converter converter = Make({factor, false}, 4096 * factor);
+    const std::vector<double> released =
+      Stream(*converter.resampler, PeriodicSine(static_cast<size_t>(4 * inPeriod), inPeriod, bin), {4096 * factor});
+    ASSERT_GE(released.size(), static_cast<size_t>(kSpectrumPeriod));
+    double largest = 0.0;
+    for (size_t i = released.size() - kSpectrumPeriod; i < released.size(); ++i)
+      largest = std::max(largest, std::fabs(released[i]));
+    EXPECT_LT(20.0 * std::log10(largest), kStopBandFloorDb) << factor << "x, bin " << bin;
+  }
+  // A tone at the top of the pass band comes down at full level.
+  const int64_t passBandTop = static_cast<int64_t>(std::floor(0.915 * kSpectrumPeriod / 2.0));
+  Converter converter = Make({factor, false}, 4096 * factor);
+  const std::vector<double> released =
+    Stream(*converter.resampler, PeriodicSine(static_cast<size_t>(4 * inPeriod), inPeriod, passBandTop), {4096 * factor});
+  EXPECT_NEAR(ToneLevel(released, released.size(), kSpectrumPeriod, passBandTop), 1.0, kPassBandTolerance)
+    << factor << "x";
+}
+
+INSTANTIATE_TEST_SUITE_P(Factors, EveryEngineFactor, testing::Values(2, 4, 8, 16),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "x"; });
 
 } // namespace
 } // namespace velquin
