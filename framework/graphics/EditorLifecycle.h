@@ -9,8 +9,8 @@ class IGraphics;
 // factory makes the context, the window and drawing context are created, the layout function
 // fills it and then the plug-in's OnUIOpen runs. Returns the open context (the same one when
 // already open), or nullptr when the plug-in has no editor. The delegate's context owns the
-// controls until CloseEditor. parentWindow is the host's window (an X11 window id); without
-// one the editor draws into memory only.
+// controls until CloseEditor. parentWindow is the host's window (an X11 window id, an HWND on
+// Windows); without one the editor draws into memory only.
 IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow);
 
 // Closes the editor: the context and all its controls are destroyed, then OnUIClose runs.

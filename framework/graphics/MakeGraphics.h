@@ -7,9 +7,9 @@ class IGraphics;
 
 // The graphics context of this platform for a plug-in's editor factory: width x height points,
 // the frame rate of its redraw timer and the initial draw scale. An editor that is being opened
-// into a host window gets a window of its own (X11); without a host window (tests, tools that
-// render offline) the editor draws into memory only. The caller (the editor lifecycle) owns the
-// result.
+// into a host window gets a window of its own (X11, Win32); without a host window (tests, tools
+// that render offline) the editor draws into memory only. The caller (the editor lifecycle) owns
+// the result.
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
 
 // The host window of the editor that OpenEditor is opening on this thread, or nullptr: the

@@ -1,13 +1,14 @@
 #include "framework/graphics/MakeGraphics.h"
 
 #include "framework/graphics/IGraphicsHeadless.h"
+#include "framework/graphics/IGraphicsWin.h"
 
 namespace velquin {
 
-// No window back end on Windows yet: the editor lives in memory, whatever the host's parent
-// window, and the host sees no view it could embed.
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
 {
+  if (EditorParentWindowBeingOpened())
+    return new IGraphicsWin(delegate, width, height, fps, scale);
   return new IGraphicsHeadless(delegate, width, height, fps, scale);
 }
 

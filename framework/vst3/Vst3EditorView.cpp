@@ -3,6 +3,7 @@
 #include "framework/graphics/EditorLifecycle.h"
 #include "framework/graphics/IGraphics.h"
 #include "framework/vst3/IPlugVST3.h"
+#include "framework/vst3/Vst3ViewPlatform.h"
 
 #include <algorithm>
 #include <cstring>
@@ -162,7 +163,7 @@ uint32 PLUGIN_API Vst3EditorView::release()
 
 tresult PLUGIN_API Vst3EditorView::isPlatformTypeSupported(FIDString type)
 {
-  return type && std::strcmp(type, kPlatformTypeX11EmbedWindowID) == 0 ? kResultTrue : kResultFalse;
+  return type && std::strcmp(type, NativeViewPlatformType()) == 0 ? kResultTrue : kResultFalse;
 }
 
 tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)

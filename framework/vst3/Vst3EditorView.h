@@ -14,14 +14,15 @@ namespace vst3detail {
 class RunLoopCallback;
 } // namespace vst3detail
 
-// The plug-in's editor as a VST3 view, for hosts that embed it in an X11 window. While it is
-// attached, the host's run loop (from the plug-in frame) drives it: a frame timer handles the
-// window's events and redraws what is dirty, the X11 connection's descriptor wakes it when
-// events arrive, and a 20 ms timer runs the framework's idle tick (unless the plug-in object
-// already has one from the host) and then services the window too. The editor asks for another
-// size through the frame. The view's calls and its run-loop callbacks take turns: a host that
-// runs some of them on another thread never has two of them drawing or talking to the X server
-// at once.
+// The plug-in's editor as a VST3 view, for hosts that embed it in an X11 window (Linux) or an
+// HWND (Windows). While it is attached to a Linux host, the host's run loop (from the plug-in
+// frame) drives it: a frame timer handles the window's events and redraws what is dirty, the X11
+// connection's descriptor wakes it when events arrive, and a 20 ms timer runs the framework's
+// idle tick (unless the plug-in object already has one from the host) and then services the
+// window too. Windows hosts offer no run loop: there the host's message loop and the window's
+// own timer do that work. The editor asks for another size through the frame. The view's calls
+// and its run-loop callbacks take turns: a host that runs some of them on another thread never
+// has two of them drawing or talking to the window system at once.
 class Vst3EditorView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
 {
 public:

@@ -107,4 +107,9 @@ void RunEditorWindow(HostedPlugin& plugin, const std::string& title, double seco
   XSync(display, False);
 }
 
+const char* Vst3EditorPlatformType()
+{
+  return "X11EmbedWindowID";
+}
+
 } // namespace velquin::host

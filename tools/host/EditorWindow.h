@@ -12,4 +12,8 @@ namespace velquin::host {
 // when there is no display or the plug-in has no editor.
 void RunEditorWindow(HostedPlugin& plugin, const std::string& title, double seconds);
 
+// The kind of window that this system's hosts embed editors in, as VST3 names it: an X11 window
+// id on Linux, an HWND on Windows.
+const char* Vst3EditorPlatformType();
+
 } // namespace velquin::host

@@ -8,4 +8,9 @@ void RunEditorWindow(HostedPlugin&, const std::string&, double)
   throw HostError("no editor window in the Windows build of the host");
 }
 
+const char* Vst3EditorPlatformType()
+{
+  return "HWND";
+}
+
 } // namespace velquin::host

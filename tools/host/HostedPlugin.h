@@ -127,8 +127,8 @@ public:
   // The listener must outlive the plug-in or be replaced by nullptr first.
   virtual void SetListener(HostListener* listener) = 0;
 
-  // The plug-in's editor, embedded in a host window (an X11 window id), on the thread that
-  // loaded the plug-in. Sizes are pixels. A plug-in without an editor answers false.
+  // The plug-in's editor, embedded in a host window (an X11 window id; an HWND on Windows), on
+  // the thread that loaded the plug-in. Sizes are pixels. A plug-in without an editor answers false.
   virtual bool EditorSize(int& width, int& height) { return false; }
   virtual bool OpenEditor(void* parentWindow) { return false; }
   virtual void CloseEditor() {}

@@ -2,6 +2,7 @@
 
 #include "framework/platform/Module.h"
 #include "framework/vst3/Vst3Module.h"
+#include "tools/host/EditorWindow.h"
 #include "tools/host/EventDescriptor.h"
 
 #include <algorithm>
@@ -838,14 +839,14 @@ bool Vst3Plugin::OpenEditor(void* parentWindow)
   IPlugView* view = mImpl->controller->createView(Vst::ViewType::kEditor);
   if (!view)
     return false;
-  if (view->isPlatformTypeSupported(kPlatformTypeX11EmbedWindowID) != kResultTrue)
+  if (view->isPlatformTypeSupported(Vst3EditorPlatformType()) != kResultTrue)
   {
     view->release();
     return false;
   }
   mImpl->view = view;
   view->setFrame(mImpl.get());
-  mImpl->viewAttached = view->attached(parentWindow, kPlatformTypeX11EmbedWindowID) == kResultOk;
+  mImpl->viewAttached = view->attached(parentWindow, Vst3EditorPlatformType()) == kResultOk;
   if (!mImpl->viewAttached)
   {
     mImpl->CloseView();

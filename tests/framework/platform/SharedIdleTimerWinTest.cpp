@@ -16,12 +16,22 @@ namespace {
 
 using namespace std::chrono_literals;
 
+// Other test programs run beside this one under the same wine server, with windows of the same
+// class: only ours count.
+bool OfThisProcess(HWND window)
+{
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == GetCurrentProcessId();
+}
+
 int TimerWindowCount()
 {
   int count = 0;
   for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, SharedIdleTimerWindowClass(), nullptr); window;
        window = FindWindowExW(HWND_MESSAGE, window, SharedIdleTimerWindowClass(), nullptr))
-    ++count;
+    if (OfThisProcess(window))
+      ++count;
   return count;
 }
 

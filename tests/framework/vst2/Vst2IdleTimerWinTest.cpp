@@ -22,12 +22,22 @@ using host::Vst2Plugin;
 using ::testing::ElementsAre;
 using namespace std::chrono_literals;
 
+// Other test programs run beside this one under the same wine server, with windows of the same
+// class: only ours count.
+bool OfThisProcess(HWND window)
+{
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == GetCurrentProcessId();
+}
+
 int TimerWindows()
 {
   int count = 0;
   const wchar_t* name = platform::SharedIdleTimerWindowClass();
   for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, name, nullptr); w; w = FindWindowExW(HWND_MESSAGE, w, name, nullptr))
-    ++count;
+    if (OfThisProcess(w))
+      ++count;
   return count;
 }
 

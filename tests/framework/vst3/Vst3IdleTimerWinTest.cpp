@@ -24,12 +24,22 @@ using namespace std::chrono_literals;
 
 constexpr Vst::ParamID kLookAheadId = 7;
 
+// Other test programs run beside this one under the same wine server, with windows of the same
+// class: only ours count.
+bool OfThisProcess(HWND window)
+{
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  return process == GetCurrentProcessId();
+}
+
 int TimerWindows()
 {
   int count = 0;
   const wchar_t* name = platform::SharedIdleTimerWindowClass();
   for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, name, nullptr); w; w = FindWindowExW(HWND_MESSAGE, w, name, nullptr))
-    ++count;
+    if (OfThisProcess(w))
+      ++count;
   return count;
 }
 

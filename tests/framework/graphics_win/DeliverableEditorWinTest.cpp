@@ -1,0 +1,386 @@
+// The built Windows deliverables' editors in real Win32 windows: each deliverable loaded through
+// its entry point by the offline host's loaders (VST2: VSTPluginMain from the DLL; VST3:
+// GetPluginFactory from the bundle's module), its editor embedded in a window of the test's,
+// driven with window messages, read back with GDI and compared with the headless render.
+
+#include <gtest/gtest.h>
+
+#include "WinTestSupport.h"
+
+#include <commctrl.h>
+
+#include "core/Velquin.h"
+#include "framework/graphics/EditorLifecycle.h"
+#include "framework/graphics/IGraphicsHeadless.h"
+#include "framework/graphics/PngFile.h"
+#include "tests/support/ScopedDataHome.h"
+#include "tools/host/HostedPlugin.h"
+#include "tools/host/Vst2Plugin.h"
+#include "tools/host/Vst3Plugin.h"
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+using namespace velquin;
+using namespace velquin::test;
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr int kEditorW = 1000;
+constexpr int kEditorH = 270;
+constexpr int kGainIndex = 3;
+constexpr double kGainMaxDb = 24.0; // "Gain": 0 to 24 dB on a power curve of exponent 2
+// The Gain knob: 82 x 82 points at (60, 104).
+constexpr int kGainX = 101, kGainY = 145;
+// The corner grip: the last 16 x 16 points of the editor.
+constexpr int kGripX = 992, kGripY = 262;
+
+struct Deliverable
+{
+  const char* name;
+  const char* path;
+  EAPI api;
+};
+
+void PrintTo(const Deliverable& deliverable, std::ostream* os)
+{
+  *os << deliverable.name;
+}
+
+std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
+{
+  return info.param.name;
+}
+
+// Records what the plug-in tells the host; resizes the host window as a host does.
+class EditorHostListener final : public host::HostListener
+{
+public:
+  void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
+  void OnBeginEdit(int index) override { begun.push_back(index); }
+  void OnEndEdit(int index) override { ended.push_back(index); }
+  void OnResizeRequest(int width, int height) override
+  {
+    resizes.emplace_back(width, height);
+    if (window)
+      window->Resize(width, height);
+  }
+
+  TestHostWindow* window = nullptr;
+  std::vector<std::pair<int, double>> automated;
+  std::vector<int> begun, ended;
+  std::vector<std::pair<int, int>> resizes;
+};
+
+// A default preset that sets only "GUI Scale": a new instance applies it while it is built.
+void WriteDefaultPresetWithGuiScale(const std::filesystem::path& dataHome, const char* format, double scale)
+{
+  const std::filesystem::path folder = dataHome / "Velquin" / format;
+  std::filesystem::create_directories(folder);
+  std::ofstream file(folder / "default.qvs", std::ios::binary);
+  file << "<?xml version=\"1.0\" ?>\n"
+          "<PresetXMLTree version=\"1\">\n"
+          "    <PluginVendor>Corvanthe</PluginVendor>\n"
+          "    <PluginName>Velquin</PluginName>\n"
+          "    <PluginVersion>v2.1.15</PluginVersion>\n"
+          "    <Preset name=\"Init\">\n"
+          "        <Parameter>\n"
+          "            <Param name=\"GUI Scale\" val=\""
+       << std::to_string(scale)
+       << "\" />\n"
+          "        </Parameter>\n"
+          "    </Preset>\n"
+          "</PresetXMLTree>\n";
+}
+
+class DeliverableEditorWin : public ::testing::TestWithParam<Deliverable>
+{
+protected:
+  void SetUp() override
+  {
+    mDataHome.emplace("editor-win");
+    std::string why;
+    if (!WindowsCanBeShown(why))
+      GTEST_SKIP() << "no windows for the editor tests: " << why;
+    window = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
+    ASSERT_TRUE(window->Ok());
+    Load();
+  }
+
+  void TearDown() override
+  {
+    Unload();
+    window.reset();
+    DispatchPendingMessages();
+    mDataHome.reset();
+  }
+
+  void Load()
+  {
+    const std::string path = GetParam().path;
+    if (path.ends_with(".vst3"))
+      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
+    else
+      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+    listener.window = window.get();
+    plugin->SetListener(&listener);
+  }
+
+  void Unload()
+  {
+    if (!plugin)
+      return;
+    plugin->CloseEditor();
+    plugin->SetListener(nullptr);
+    plugin.reset();
+  }
+
+  const std::string& DataHome() const { return mDataHome->Path(); }
+
+  void Pump(std::chrono::milliseconds duration)
+  {
+    PumpFor([this] { plugin->EditorIdle(); }, duration);
+  }
+
+  bool PumpUntil(const std::function<bool()>& done)
+  {
+    return test::PumpUntil([this] { plugin->EditorIdle(); }, done);
+  }
+
+  HWND Editor() const { return window->FirstChild(); }
+
+  void OpenEditor()
+  {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+    ASSERT_NE(Editor(), nullptr);
+    Pump(150ms);
+  }
+
+  // A left-button drag in the editor from one point by steps (pixels), with the pumping a host
+  // does between the system's messages.
+  void Drag(int x, int y, int stepX, int stepY, int steps)
+  {
+    const HWND editor = Editor();
+    SendMouse(editor, WM_MOUSEMOVE, x, y);
+    SendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+    Pump(40ms);
+    for (int i = 1; i <= steps; ++i)
+    {
+      SendMouse(editor, WM_MOUSEMOVE, x + i * stepX, y + i * stepY, MK_LBUTTON);
+      Pump(20ms);
+    }
+    SendMouse(editor, WM_LBUTTONUP, x + steps * stepX, y + steps * stepY);
+    Pump(60ms);
+  }
+
+  // The editor of a plug-in made here in the same state, drawn without a window.
+  PixelImage HeadlessPicture() const
+  {
+    Velquin plug(InstanceInfo{GetParam().api, nullptr});
+    plug.SetSampleRateAndBlockSize(44100.0, 512);
+    plug.OnParamReset(kReset);
+    auto* ui = dynamic_cast<IGraphicsHeadless*>(velquin::OpenEditor(plug, nullptr));
+    EXPECT_NE(ui, nullptr);
+    if (!ui)
+      return {};
+    plug.OnIdleTick();
+    ui->DrawDirty();
+    PixelImage picture = ui->GetCanvas().ToStraightRGBA();
+    velquin::CloseEditor(plug);
+    return picture;
+  }
+
+  std::unique_ptr<TestHostWindow> window;
+  std::unique_ptr<host::HostedPlugin> plugin;
+  EditorHostListener listener;
+
+private:
+  std::optional<ScopedDataHome> mDataHome;
+};
+
+TEST_P(DeliverableEditorWin, OpensAChildWindowOfTheHostsAtTheEditorsSize)
+{
+  int w = 0, h = 0;
+  ASSERT_TRUE(plugin->EditorSize(w, h));
+  EXPECT_EQ(w, kEditorW);
+  EXPECT_EQ(h, kEditorH);
+  OpenEditor();
+  const HWND editor = Editor();
+  EXPECT_EQ(GetParent(editor), window->Hwnd());
+  EXPECT_TRUE(GetWindowLongPtrW(editor, GWL_STYLE) & WS_CHILD);
+  EXPECT_TRUE(IsWindowVisible(editor));
+  ASSERT_TRUE(ClientSize(editor, w, h));
+  EXPECT_EQ(w, kEditorW);
+  EXPECT_EQ(h, kEditorH);
+  // Its class lives in the deliverable's module, not in the host's.
+  EXPECT_NE(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(editor, GWLP_HINSTANCE)), GetModuleHandleW(nullptr));
+}
+
+// Screenshots of the whole editor at scales 1 and 2, the same pixels as the headless render of
+// the same state, written to <build>/screenshots-win/ for people to look at.
+TEST_P(DeliverableEditorWin, ShowsExactlyTheHeadlessRenderAtScalesOneAndTwo)
+{
+  const std::filesystem::path outDir = std::filesystem::path(VELQUIN_BUILD_DIR) / "screenshots-win";
+  std::filesystem::create_directories(outDir);
+  const std::string format = GetParam().name;
+
+  for (const double scale : {1.0, 2.0})
+  {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    Unload();
+    if (scale != 1.0)
+      WriteDefaultPresetWithGuiScale(std::filesystem::u8path(DataHome()), format.c_str(), scale);
+    Load();
+    const PixelImage expected = HeadlessPicture();
+    const int w = static_cast<int>(std::lround(kEditorW * scale));
+    const int h = static_cast<int>(std::lround(kEditorH * scale));
+    ASSERT_EQ(expected.width, w);
+    ASSERT_EQ(expected.height, h);
+    window->Resize(w, h);
+    OpenEditor();
+    const PixelImage shot = Screenshot(Editor());
+    ASSERT_EQ(shot.width, w);
+    ASSERT_EQ(shot.height, h);
+    EXPECT_TRUE(WritePngFile(shot, (outDir / (format + "-scale-" + std::to_string(scale).substr(0, 3) + ".png")).string()));
+    EXPECT_EQ(DifferingPixels(shot, expected, 0, 0, w, h), 0);
+  }
+}
+
+TEST_P(DeliverableEditorWin, DraggingTheGainKnobAutomatesGainWithOneGestureAndMovesTheKnob)
+{
+  OpenEditor();
+  const double before = plugin->ParameterValue(kGainIndex);
+  const PixelImage shotBefore = Screenshot(Editor());
+  Drag(kGainX, kGainY, 0, -10, 6);
+  ASSERT_TRUE(PumpUntil([&] { return !listener.ended.empty(); }));
+
+  EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  ASSERT_FALSE(listener.automated.empty());
+  EXPECT_TRUE(std::all_of(listener.automated.begin(), listener.automated.end(),
+                          [](const auto& a) { return a.first == kGainIndex; }));
+  EXPECT_NEAR(listener.automated.back().second, plugin->ParameterValue(kGainIndex), 1e-6);
+  EXPECT_EQ(listener.begun, std::vector<int>{kGainIndex});
+  EXPECT_EQ(listener.ended, std::vector<int>{kGainIndex});
+  // The pointer was hidden during the drag and is back now.
+  EXPECT_EQ(GetCapture(), nullptr);
+
+  const PixelImage shotAfter = Screenshot(Editor());
+  EXPECT_GT(DifferingPixels(shotBefore, shotAfter, 60, 104, 142, 186, 8), 50);
+  // The right-hand side of the editor did not change with it.
+  EXPECT_EQ(DifferingPixels(shotBefore, shotAfter, 700, 60, 1000, 200), 0);
+}
+
+TEST_P(DeliverableEditorWin, DoubleClickOnTheGainKnobOpensTheTextEntryAndTypedTextSetsGain)
+{
+  OpenEditor();
+  const HWND editor = Editor();
+  SendMouse(editor, WM_MOUSEMOVE, kGainX, kGainY);
+  SendMouse(editor, WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+  SendMouse(editor, WM_LBUTTONUP, kGainX, kGainY);
+  SendMouse(editor, WM_LBUTTONDBLCLK, kGainX, kGainY, MK_LBUTTON);
+  SendMouse(editor, WM_LBUTTONUP, kGainX, kGainY);
+  Pump(60ms);
+  // The entry takes the keyboard while it is open.
+  EXPECT_EQ(GetFocus(), editor);
+
+  // Whatever the entry shows is replaced: select to the end, delete backwards, type.
+  SendKey(editor, VK_END);
+  for (int i = 0; i < 16; ++i)
+    SendKey(editor, VK_BACK);
+  SendText(editor, "6");
+  SendKey(editor, VK_RETURN);
+  Pump(60ms);
+
+  // 6 dB of 0..24 on a power curve of exponent 2.
+  EXPECT_NEAR(plugin->ParameterValue(kGainIndex), std::sqrt(6.0 / kGainMaxDb), 1e-6);
+  EXPECT_NE(GetFocus(), editor);
+}
+
+TEST_P(DeliverableEditorWin, DraggingTheCornerGripRescalesAndTheHostWindowFollows)
+{
+  OpenEditor();
+  Drag(kGripX, kGripY, 20, 0, 5);
+
+  ASSERT_FALSE(listener.resizes.empty());
+  const auto [w, h] = listener.resizes.back();
+  EXPECT_GT(w, kEditorW);
+  // The scale keeps the editor's proportions.
+  EXPECT_NEAR(static_cast<double>(w) / h, static_cast<double>(kEditorW) / kEditorH, 0.02);
+  int ew = 0, eh = 0;
+  ASSERT_TRUE(ClientSize(Editor(), ew, eh));
+  EXPECT_EQ(ew, w);
+  EXPECT_EQ(eh, h);
+  int rw = 0, rh = 0;
+  ASSERT_TRUE(plugin->EditorSize(rw, rh));
+  EXPECT_EQ(rw, w);
+  EXPECT_EQ(rh, h);
+}
+
+TEST_P(DeliverableEditorWin, TheGripShowsTheDiagonalResizeCursor)
+{
+  OpenEditor();
+  SendMouse(Editor(), WM_MOUSEMOVE, kGripX, kGripY);
+  Pump(40ms);
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENWSE));
+}
+
+TEST_P(DeliverableEditorWin, OpeningAndClosingAHundredTimesLeavesNoWindowGdiObjectOrTimerBehind)
+{
+  // The first opening loads what stays for the life of the module (fonts, caches).
+  OpenEditor();
+  plugin->CloseEditor();
+  DispatchPendingMessages();
+  const int windowsBefore = CountThreadWindows();
+  const DWORD gdiBefore = GdiObjectCount();
+  for (int i = 0; i < 100; ++i)
+  {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle())) << "opening " << i;
+    DispatchPendingMessages();
+    plugin->EditorIdle();
+    plugin->CloseEditor();
+  }
+  DispatchPendingMessages();
+  EXPECT_TRUE(window->Children().empty());
+  EXPECT_EQ(CountThreadWindows(), windowsBefore);
+  EXPECT_EQ(GdiObjectCount(), gdiBefore);
+  // No timer of a closed editor goes on: nothing ticks for this thread any more.
+  int timers = 0;
+  const auto end = std::chrono::steady_clock::now() + 200ms;
+  while (std::chrono::steady_clock::now() < end)
+  {
+    timers += DispatchPendingMessages();
+    Sleep(5);
+  }
+  EXPECT_EQ(timers, 0);
+}
+
+TEST_P(DeliverableEditorWin, TheHostDestroyingItsWindowFirstLeavesClosingSafe)
+{
+  OpenEditor();
+  const int windowsWithEditor = CountThreadWindows();
+  // The editor's tooltip window is owned by the host's top-level window and goes with it.
+  const int tooltipWindows = CountThreadWindowsOfClass(TOOLTIPS_CLASSW);
+  window->Destroy();
+  Pump(40ms);
+  plugin->CloseEditor();
+  // Nothing of the editor is left; a new host window takes a new editor as before.
+  EXPECT_EQ(CountThreadWindows(), windowsWithEditor - 2 - tooltipWindows);
+  window = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
+  listener.window = window.get();
+  OpenEditor();
+  EXPECT_EQ(CountThreadWindows(), windowsWithEditor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditorWin,
+                         ::testing::Values(Deliverable{"VST2", VELQUIN_VST2_DELIVERABLE, kAPIVST2},
+                                           Deliverable{"VST3", VELQUIN_VST3_BUNDLE, kAPIVST3}),
+                         DeliverableName);
+
+} // namespace
