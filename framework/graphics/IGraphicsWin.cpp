@@ -149,10 +149,12 @@ LRESULT IGraphicsWin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
   case WM_TIMER:
     if (wParam == kFrameTimerId)
     {
-      if (HDC dc = GetDC(mHwnd))
+      // Drawing calls the controls, which may call the host: the handle is kept for the release.
+      const HWND hwnd = mHwnd;
+      if (HDC dc = GetDC(hwnd))
       {
         DrawFrameIfDue(dc);
-        ReleaseDC(mHwnd, dc);
+        ReleaseDC(hwnd, dc);
       }
       UpdateKeyboardFocusForTextEntry();
     }
@@ -295,15 +297,16 @@ void IGraphicsWin::OnWheel(WPARAM wParam, LPARAM lParam)
 
 void IGraphicsWin::OnPaint()
 {
+  const HWND hwnd = mHwnd;
   PAINTSTRUCT ps{};
-  HDC dc = BeginPaint(mHwnd, &ps);
+  HDC dc = BeginPaint(hwnd, &ps);
   if (dc)
   {
     // The first picture is drawn here when the window shows before the first timer tick.
     DrawFrameIfDue(dc);
     Present(dc, {PixelRect{ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right, ps.rcPaint.bottom}});
   }
-  EndPaint(mHwnd, &ps);
+  EndPaint(hwnd, &ps);
 }
 
 void IGraphicsWin::DrawFrameIfDue(HDC dc)
@@ -332,10 +335,11 @@ void IGraphicsWin::ProcessPlatformEvents()
   if (!mHwnd || mInModalLoop || mInHandler)
     return;
   mInHandler = true;
-  if (HDC dc = GetDC(mHwnd))
+  const HWND hwnd = mHwnd;
+  if (HDC dc = GetDC(hwnd))
   {
     DrawFrameIfDue(dc);
-    ReleaseDC(mHwnd, dc);
+    ReleaseDC(hwnd, dc);
   }
   UpdateKeyboardFocusForTextEntry();
   mInHandler = false;

@@ -175,6 +175,7 @@ tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)
     return kResultFalse;
   mAttached = true;
   StartRunLoop();
+  StartOwnTimerIfNeeded();
   ProcessEditorEvents(mOwner.GetPlug()); // the first picture, before the first timer tick
   return kResultOk;
 }
@@ -185,6 +186,7 @@ tresult PLUGIN_API Vst3EditorView::removed()
   if (!mAttached)
     return kResultFalse;
   StopRunLoop();
+  mOwnIdleTimer.Stop();
   CloseEditorIfOpen();
   mAttached = false;
   return kResultOk;
@@ -227,6 +229,18 @@ void Vst3EditorView::StartRunLoop()
     if (mRunLoop->registerEventHandler(mEventHandler, fd) != kResultOk)
       DropCallback(nullptr, mEventHandler, false);
   }
+}
+
+void Vst3EditorView::StartOwnTimerIfNeeded()
+{
+  // The host's run loop, or the plug-in object's timer from it, gives the time where there is one.
+  if (!mAttached || mRunLoop || mOwner.HasIdleTimer())
+  {
+    mOwnIdleTimer.Stop();
+    return;
+  }
+  if (!mOwnIdleTimer.Running())
+    mOwnIdleTimer.Start(kIdleTimerMs, [this] { OnIdleTimer(); });
 }
 
 void Vst3EditorView::StopRunLoop()
@@ -318,10 +332,14 @@ tresult PLUGIN_API Vst3EditorView::setFrame(IPlugFrame* frame)
   const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   mFrame = frame;
   if (!frame)
+  {
     StopRunLoop();
+    StartOwnTimerIfNeeded();
+  }
   else if (mAttached)
   {
     StartRunLoop();
+    StartOwnTimerIfNeeded();
     // What arrived before the connection was watched (the window's exposure) is handled now,
     // not at the first timer tick.
     ProcessEditorEvents(mOwner.GetPlug());

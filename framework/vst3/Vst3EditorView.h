@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framework/vst3/Vst3ViewTimer.h"
+
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
@@ -19,8 +21,8 @@ class RunLoopCallback;
 // frame) drives it: a frame timer handles the window's events and redraws what is dirty, the X11
 // connection's descriptor wakes it when events arrive, and a 20 ms timer runs the framework's
 // idle tick (unless the plug-in object already has one from the host) and then services the
-// window too. Windows hosts offer no run loop: there the host's message loop and the window's
-// own timer do that work. The editor asks for another size through the frame. The view's calls
+// window too. Windows hosts offer no run loop: there the host's message loop brings the window's
+// own timer, and a timer of the view's runs the idle tick. The editor asks for another size through the frame. The view's calls
 // and its run-loop callbacks take turns: a host that runs some of them on another thread never
 // has two of them drawing or talking to the window system at once.
 class Vst3EditorView final : public Steinberg::IPlugView, public Steinberg::IPlugViewContentScaleSupport
@@ -66,6 +68,8 @@ public:
 private:
   void StartRunLoop();
   void StopRunLoop();
+  // The view's own idle timer, while attached to a host that gave no run loop.
+  void StartOwnTimerIfNeeded();
   void OnFrameTimer();
   void OnIdleTimer();
   void CloseEditorIfOpen();
@@ -81,6 +85,7 @@ private:
   vst3detail::RunLoopCallback* mFrameTimer = nullptr;
   vst3detail::RunLoopCallback* mIdleTimer = nullptr;
   vst3detail::RunLoopCallback* mEventHandler = nullptr;
+  Vst3ViewTimer mOwnIdleTimer;
   bool mAttached = false;
   bool mInResizeRequest = false;
   float mContentScale = 1.f;

@@ -175,6 +175,7 @@ protected:
     {
       SendMouse(editor, WM_MOUSEMOVE, x + i * stepX, y + i * stepY, MK_LBUTTON);
       Pump(20ms);
+      cursorsDuringDrag.push_back(GetCursor());
     }
     SendMouse(editor, WM_LBUTTONUP, x + steps * stepX, y + steps * stepY);
     Pump(60ms);
@@ -200,6 +201,7 @@ protected:
   std::unique_ptr<TestHostWindow> window;
   std::unique_ptr<host::HostedPlugin> plugin;
   EditorHostListener listener;
+  std::vector<HCURSOR> cursorsDuringDrag;
 
 private:
   std::optional<ScopedDataHome> mDataHome;
@@ -268,7 +270,9 @@ TEST_P(DeliverableEditorWin, DraggingTheGainKnobAutomatesGainWithOneGestureAndMo
   EXPECT_NEAR(listener.automated.back().second, plugin->ParameterValue(kGainIndex), 1e-6);
   EXPECT_EQ(listener.begun, std::vector<int>{kGainIndex});
   EXPECT_EQ(listener.ended, std::vector<int>{kGainIndex});
-  // The pointer was hidden during the drag and is back now.
+  // The pointer was hidden during the drag and is back now; the mouse is free again.
+  EXPECT_TRUE(std::all_of(cursorsDuringDrag.begin(), cursorsDuringDrag.end(), [](HCURSOR c) { return c == nullptr; }));
+  EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_ARROW));
   EXPECT_EQ(GetCapture(), nullptr);
 
   const PixelImage shotAfter = Screenshot(Editor());
@@ -333,18 +337,28 @@ TEST_P(DeliverableEditorWin, TheGripShowsTheDiagonalResizeCursor)
 
 TEST_P(DeliverableEditorWin, OpeningAndClosingAHundredTimesLeavesNoWindowGdiObjectOrTimerBehind)
 {
-  // The first opening loads what stays for the life of the module (fonts, caches).
-  OpenEditor();
-  plugin->CloseEditor();
-  DispatchPendingMessages();
-  const int windowsBefore = CountThreadWindows();
-  const DWORD gdiBefore = GdiObjectCount();
-  for (int i = 0; i < 100; ++i)
-  {
-    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle())) << "opening " << i;
+  // The first openings load what stays for the life of the module (fonts, caches) and fill the
+  // system's caches of device contexts.
+  auto openAndClose = [this] {
+    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
     DispatchPendingMessages();
     plugin->EditorIdle();
     plugin->CloseEditor();
+  };
+  for (int i = 0; i < 5; ++i)
+    openAndClose();
+  DispatchPendingMessages();
+  const int windowsBefore = CountThreadWindows();
+  const DWORD gdiBefore = GdiObjectCount();
+  // The count sees a GDI object come and go, so a leak would show.
+  HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_EQ(GdiObjectCount(), gdiBefore + 1);
+  DeleteObject(probe);
+  ASSERT_EQ(GdiObjectCount(), gdiBefore);
+  for (int i = 0; i < 100; ++i)
+  {
+    SCOPED_TRACE("opening " + std::to_string(i));
+    openAndClose();
   }
   DispatchPendingMessages();
   EXPECT_TRUE(window->Children().empty());
@@ -363,19 +377,28 @@ TEST_P(DeliverableEditorWin, OpeningAndClosingAHundredTimesLeavesNoWindowGdiObje
 
 TEST_P(DeliverableEditorWin, TheHostDestroyingItsWindowFirstLeavesClosingSafe)
 {
+  DispatchPendingMessages();
+  const int windowsWithoutEditor = CountThreadWindows();
   OpenEditor();
-  const int windowsWithEditor = CountThreadWindows();
-  // The editor's tooltip window is owned by the host's top-level window and goes with it.
-  const int tooltipWindows = CountThreadWindowsOfClass(TOOLTIPS_CLASSW);
+  const HWND editor = Editor();
   window->Destroy();
   Pump(40ms);
+  EXPECT_FALSE(IsWindow(editor));
   plugin->CloseEditor();
-  // Nothing of the editor is left; a new host window takes a new editor as before.
-  EXPECT_EQ(CountThreadWindows(), windowsWithEditor - 2 - tooltipWindows);
+  EXPECT_FALSE(plugin->EditorOpen());
+
+  // Nothing of the editor is left, and a new host window takes a new editor as before.
   window = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
   listener.window = window.get();
+  DispatchPendingMessages();
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
   OpenEditor();
-  EXPECT_EQ(CountThreadWindows(), windowsWithEditor);
+  // The editor's window, and its tooltip window (tooltips are on).
+  EXPECT_EQ(CountThreadWindowsOfClass(TOOLTIPS_CLASSW), 1);
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor + 2);
+  plugin->CloseEditor();
+  DispatchPendingMessages();
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditorWin,

@@ -2,6 +2,8 @@
 
 #include "framework/platform/SharedIdleTimer.h"
 
+#include <winternl.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -266,7 +268,29 @@ int CountThreadWindowsOfClass(const wchar_t* className)
 
 DWORD GdiObjectCount()
 {
-  return GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))
+    return counted;
+  // Wine answers 0 (not implemented). Its GDI handle table, published in the process block as
+  // the system's is, has an entry for every live object: 64-bit layout, 24 bytes an entry, the
+  // object type in byte 14, 0 for a free entry. Under wine the table is the process's own.
+  constexpr std::size_t kPebGdiHandleTable = 0xF8;
+  constexpr std::size_t kEntryBytes = 24;
+  constexpr std::size_t kEntryTypeByte = 14;
+  constexpr std::size_t kEntries = 0x10000;
+  using QueryProcess = LONG(WINAPI*)(HANDLE, PROCESSINFOCLASS, PVOID, ULONG, PULONG);
+  const auto query = reinterpret_cast<QueryProcess>(
+    reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+  PROCESS_BASIC_INFORMATION basic{};
+  if (!query || query(GetCurrentProcess(), ProcessBasicInformation, &basic, sizeof(basic), nullptr) != 0)
+    return 0;
+  const auto* peb = reinterpret_cast<const std::uint8_t*>(basic.PebBaseAddress);
+  const auto* table = peb ? *reinterpret_cast<const std::uint8_t* const*>(peb + kPebGdiHandleTable) : nullptr;
+  if (!table)
+    return 0;
+  DWORD live = 0;
+  for (std::size_t i = 0; i < kEntries; ++i)
+    live += table[i * kEntryBytes + kEntryTypeByte] != 0 ? 1 : 0;
+  return live;
 }
 
 Rgb PixelOf(const PixelImage& image, int x, int y)

@@ -71,7 +71,8 @@ void SendText(HWND window, const std::string& ascii);
 int CountThreadWindows();
 // Top-level windows of this thread of the class.
 int CountThreadWindowsOfClass(const wchar_t* className);
-// GDI objects of this process as the system counts them; 0 when it does not.
+// GDI objects of this process: as the system counts them, or (wine, which does not) the live
+// entries of the GDI handle table. Callers check that it follows a creation of their own.
 DWORD GdiObjectCount();
 
 // Channels of a pixel.
