@@ -20,6 +20,13 @@ public:
 
   // Modal. The chosen path, or empty when the user cancelled or no dialog can be shown.
   virtual std::string PromptForFile(EFileAction action, const std::string& folder, const std::string& extension) = 0;
+  // The same, with the editor's window (the system's handle, or null) as the dialog's owner:
+  // the dialog then stays in front of it and the window takes no input until it closes.
+  virtual std::string PromptForFileOwnedBy(void* ownerWindow, EFileAction action, const std::string& folder,
+                                           const std::string& extension)
+  {
+    return PromptForFile(action, folder, extension);
+  }
   virtual bool HasNetworkConnection() = 0;
   // Hands the address to the desktop's opener; true when it was started.
   virtual bool OpenUrl(const std::string& url) = 0;

@@ -28,6 +28,12 @@ class WindowsDesktopServices final : public DesktopServices
 public:
   std::string PromptForFile(EFileAction action, const std::string& folder, const std::string& extension) override
   {
+    return PromptForFileOwnedBy(nullptr, action, folder, extension);
+  }
+
+  std::string PromptForFileOwnedBy(void* ownerWindow, EFileAction action, const std::string& folder,
+                                   const std::string& extension) override
+  {
     std::vector<wchar_t> path(32768, L'\0');
     const std::wstring initialFolder = Wide(folder);
     // The filter is a pattern language of its own: only plain extensions go into it.
@@ -45,6 +51,7 @@ public:
 
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
+    dialog.hwndOwner = static_cast<HWND>(ownerWindow);
     dialog.lpstrFile = path.data();
     dialog.nMaxFile = static_cast<DWORD>(path.size());
     dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();

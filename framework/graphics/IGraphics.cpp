@@ -156,6 +156,7 @@ void IGraphics::RemoveAllControls()
   mCapturedControl = mMouseOverControl = mTooltipControl = mTextEntryTarget = nullptr;
   mMouseOverIdx = -1;
   HideTooltip();
+  SyncPlatformTooltip();
   mControls.clear();
   mCornerResizer.reset();
   mTextEntry.reset();
@@ -282,6 +283,8 @@ void IGraphics::EnableTooltips(bool enable)
     return;
   HideTooltip();
   mTooltipsEnabled = enable;
+  PlatformRebuildTooltips();
+  ResendPlatformTooltip();
 }
 
 void IGraphics::EnableMouseOver(bool enable)

@@ -233,6 +233,18 @@ protected:
   // was chosen and returns that menu, or nullptr when dismissed.
   virtual IPopupMenu* PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) = 0;
   virtual void PlatformShowMessageBox(const std::string& text, const std::string& caption) = 0;
+  // A back end whose system shows tooltips in a window of its own answers true: nothing is then
+  // drawn for them, and the hooks below keep the system's tooltip in step.
+  virtual bool PlatformShowsTooltips() const { return false; }
+  // The tooltip switch changed: the system's tooltip window goes, and a new one is made when
+  // tooltips are on and the editor's window exists.
+  virtual void PlatformRebuildTooltips() {}
+  // The tooltip of the control under the pointer, or empty: none, or tooltips are off.
+  virtual void PlatformUpdateTooltip(const std::string& text) {}
+  // The window that owns the system's dialogs (its native handle), or null.
+  virtual void* PlatformDialogOwner() const { return nullptr; }
+  // For a back end that has just made its tooltip window: hands it the current text.
+  void ResendPlatformTooltip();
 
   void SetDrawingContextReady(bool ready);
   // The registered fonts, for back ends that draw windows of their own (menus, message boxes).
@@ -252,6 +264,7 @@ private:
   void EndGesture();
   void UpdatePeers(const IControl& sender, int paramIdx, double value);
   void HideTooltip();
+  void SyncPlatformTooltip();
   IRECT TooltipRect() const;
   void DrawTooltip();
   void Invalidate(const IRECT& bounds);
@@ -312,6 +325,8 @@ private:
   double mNow = 0.0;
   double mLastPointerMoveTime = 0.0;
   IRECT mTooltipBounds;
+  // What the back end's own tooltip was last given.
+  std::string mPlatformTooltipText;
 
   bool mShowingPopupMenu = false;
 

@@ -91,7 +91,7 @@ void IGraphics::PromptForFile(std::string& path, EFileAction action, const std::
 {
   ReleaseMouseCapture();
   HideTooltip();
-  path = mDesktop ? mDesktop->PromptForFile(action, folder, extension) : std::string();
+  path = mDesktop ? mDesktop->PromptForFileOwnedBy(PlatformDialogOwner(), action, folder, extension) : std::string();
   if (action == EFileAction::Save && !path.empty() && !extension.empty() && !EndsWithNoCase(path, "." + extension))
     path += "." + extension;
 }

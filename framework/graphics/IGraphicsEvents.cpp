@@ -70,6 +70,7 @@ void IGraphics::UpdateMouseOver(float x, float y, const IMouseMod& mod)
   {
     HideTooltip();
     mTooltipControl = hit;
+    SyncPlatformTooltip();
   }
   if (mMouseOverEnabled)
     SetMouseOverControl(hit, x, y, mod);
@@ -170,6 +171,7 @@ void IGraphics::OnMouseOut()
 {
   HideTooltip();
   mTooltipControl = nullptr;
+  SyncPlatformTooltip();
   ClearMouseOver();
 }
 
@@ -221,10 +223,36 @@ void IGraphics::DrawTooltip()
   DrawText(style, mTooltipControl->GetTooltip().c_str(), mTooltipBounds.GetPadded(-kTooltipPadding));
 }
 
+void IGraphics::SyncPlatformTooltip()
+{
+  if (!PlatformShowsTooltips())
+    return;
+  const std::string text =
+    mTooltipsEnabled && mTooltipControl ? mTooltipControl->GetTooltip() : std::string();
+  if (text == mPlatformTooltipText)
+    return;
+  mPlatformTooltipText = text;
+  PlatformUpdateTooltip(text);
+}
+
+void IGraphics::ResendPlatformTooltip()
+{
+  mPlatformTooltipText.clear();
+  if (!PlatformShowsTooltips())
+    return;
+  if (mTooltipsEnabled && mTooltipControl && !mTooltipControl->GetTooltip().empty())
+  {
+    mPlatformTooltipText = mTooltipControl->GetTooltip();
+    PlatformUpdateTooltip(mPlatformTooltipText);
+  }
+}
+
 std::vector<PixelRect> IGraphics::OnTimer(double nowSeconds)
 {
   mNow = nowSeconds;
-  if (mTooltipsEnabled && !mTooltipShown && mTooltipControl && !mCapturedControl && !mResizingInProgress &&
+  // A control may change its tooltip while the pointer rests on it.
+  SyncPlatformTooltip();
+  if (!PlatformShowsTooltips() && mTooltipsEnabled && !mTooltipShown && mTooltipControl && !mCapturedControl && !mResizingInProgress &&
       !mTooltipControl->GetTooltip().empty() && mNow - mLastPointerMoveTime >= kTooltipDelaySeconds)
   {
     mTooltipShown = true;

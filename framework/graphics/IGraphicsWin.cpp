@@ -1,6 +1,7 @@
 #include "framework/graphics/IGraphicsWin.h"
 
 #include "framework/graphics/ITextEntryControl.h"
+#include "framework/graphics/PopupMenuWin.h"
 #include "framework/graphics/WinCursors.h"
 #include "framework/graphics/WinWindowClass.h"
 #include "framework/platform/WideText.h"
@@ -66,12 +67,15 @@ bool IGraphicsWin::OpenWindow(void* parent)
   SetTimer(mHwnd, kFrameTimerId, static_cast<UINT>(std::max(1, 1000 / std::max(FPS(), 1))), nullptr);
   mLastFrameSeconds = -1.0;
   SetDrawingContextReady(true);
+  PlatformRebuildTooltips();
+  ResendPlatformTooltip();
   return true;
 }
 
 void IGraphicsWin::CloseWindow()
 {
   SetDrawingContextReady(false);
+  mTooltip.reset();
   if (mHwnd)
   {
     if (GetCapture() == mHwnd)
@@ -93,6 +97,8 @@ void IGraphicsWin::CloseWindow()
 
 void IGraphicsWin::ForgetDestroyedWindow()
 {
+  // Its tooltip window went with it.
+  mTooltip.reset();
   mHwnd = nullptr;
   mTrackingLeave = false;
   mButtonsDown = 0;
@@ -367,6 +373,21 @@ void IGraphicsWin::PlatformResize(int widthPx, int heightPx)
   if (!mHwnd)
     return;
   SetWindowPos(mHwnd, nullptr, 0, 0, widthPx, heightPx, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (mTooltip)
+    mTooltip->UpdateArea();
+}
+
+void IGraphicsWin::PlatformRebuildTooltips()
+{
+  mTooltip.reset();
+  if (TooltipsEnabled() && mHwnd)
+    mTooltip = std::make_unique<SystemTooltip>(mHwnd);
+}
+
+void IGraphicsWin::PlatformUpdateTooltip(const std::string& text)
+{
+  if (mTooltip)
+    mTooltip->SetText(text);
 }
 
 void IGraphicsWin::ApplyCursor()
@@ -399,9 +420,24 @@ void IGraphicsWin::PlatformHideCursor(bool hide, bool lock)
   ApplyCursor();
 }
 
-IPopupMenu* IGraphicsWin::PlatformShowPopupMenu(IPopupMenu&, const IRECT&)
+IPopupMenu* IGraphicsWin::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& bounds)
 {
-  return nullptr; // the system menu comes with its own unit; until then nothing is chosen
+  if (!mHwnd)
+    return nullptr;
+  // The menu takes the release of the click that opened it: the control that opened it must not
+  // follow the pointer as if its button were still held.
+  ReleaseMouseCapture();
+  if (GetCapture() == mHwnd)
+    ReleaseCapture();
+  mButtonsDown = 0;
+  // Below the control, at its left edge.
+  const IRECT scaled = bounds.GetScaled(GetDrawScale());
+  POINT at{static_cast<LONG>(scaled.L), static_cast<LONG>(scaled.B)};
+  ClientToScreen(mHwnd, &at);
+  mInModalLoop = true;
+  IPopupMenu* chosen = ShowSystemPopupMenu(menu, mHwnd, at);
+  mInModalLoop = false;
+  return chosen;
 }
 
 void IGraphicsWin::PlatformShowMessageBox(const std::string& text, const std::string& caption)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "framework/graphics/IGraphics.h"
+#include "framework/graphics/TooltipWin.h"
 #include "framework/graphics/WinInput.h"
 #include "framework/graphics/WinSurface.h"
 
 #include <windows.h>
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 namespace velquin {
@@ -43,6 +45,10 @@ protected:
   void PlatformHideCursor(bool hide, bool lock) override;
   IPopupMenu* PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& bounds) override;
   void PlatformShowMessageBox(const std::string& text, const std::string& caption) override;
+  bool PlatformShowsTooltips() const override { return true; }
+  void PlatformRebuildTooltips() override;
+  void PlatformUpdateTooltip(const std::string& text) override;
+  void* PlatformDialogOwner() const override { return mHwnd; }
 
 private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -84,6 +90,9 @@ private:
   int mLockX = 0, mLockY = 0;
   float mVirtualX = 0.f, mVirtualY = 0.f;
   ECursor mCursorShape = ECursor::Arrow;
+
+  // The system's tooltip window, while tooltips are on and the window exists.
+  std::unique_ptr<SystemTooltip> mTooltip;
 
   bool mHasFocusForEntry = false;
   HWND mFocusBeforeEntry = nullptr;

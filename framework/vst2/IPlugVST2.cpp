@@ -150,6 +150,7 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback hos
 
 IPlugVST2::~IPlugVST2()
 {
+  mIdleTimer.reset();
   CloseEditorWindow();
   mPlug->SetHostCallbacks(nullptr);
   mEffect.object = nullptr;
@@ -345,9 +346,11 @@ void IPlugVST2::Open()
     ApplyHostSpecificSetUp();
   }
   mPlug->OnParamReset(kReset);
-  // Without an open editor the host's idle requests are the only UI-thread time we get; the
-  // latency hand-over needs it.
+  // Without an open editor the host's idle requests, or the system's idle timer where there is
+  // one, are the only UI-thread time we get; the latency hand-over needs it.
   CallHost(HostOpcode::NeedIdle);
+  if (!mIdleTimer)
+    mIdleTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { RunIdleTick(); });
 }
 
 void IPlugVST2::IdentifyHost()
@@ -394,8 +397,15 @@ void IPlugVST2::RunIdleTickIfDue()
   const auto now = std::chrono::steady_clock::now();
   if (mIdleTicked && now - mLastIdleTick < kIdleInterval)
     return;
+  RunIdleTick();
+}
+
+void IPlugVST2::RunIdleTick()
+{
+  if (mInIdleTick)
+    return;
   mIdleTicked = true;
-  mLastIdleTick = now;
+  mLastIdleTick = std::chrono::steady_clock::now();
   mInIdleTick = true;
   mPlug->OnIdleTick();
   mInIdleTick = false;

@@ -10,6 +10,7 @@
 
 #include "framework/core/IByteChunk.h"
 #include "framework/core/IPlugInstance.h"
+#include "framework/platform/SharedIdleTimer.h"
 #include "framework/vst2/Vst2Abi.h"
 
 #include <chrono>
@@ -68,6 +69,7 @@ private:
   void ApplyHostSpecificSetUp();
   void Resume();
   void RunIdleTickIfDue();
+  void RunIdleTick();
 
   std::intptr_t GetChunk(void** data, bool programForm);
   std::intptr_t SetChunk(const void* data, std::intptr_t size, bool programForm);
@@ -108,6 +110,9 @@ private:
   std::chrono::steady_clock::time_point mLastIdleTick{};
   bool mIdleTicked = false;
   bool mInIdleTick = false;
+  // The system's idle timer, where there is one: ticks also while the host has no editor open.
+  // The host's idle calls then only fill in when a tick is due.
+  std::unique_ptr<platform::SharedIdleTimerClient> mIdleTimer;
 };
 
 // Held while an instance is created or destroyed: one lock for the whole process.

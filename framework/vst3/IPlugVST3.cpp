@@ -698,11 +698,17 @@ void IPlugVST3::RunIdleTick()
 
 void IPlugVST3::StartIdleTimer(FUnknown* context)
 {
-  if (!context || mIdleTimer)
+  if (mIdleTimer || mSystemIdleTimer)
     return;
   Linux::IRunLoop* runLoop = nullptr;
-  if (context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk || !runLoop)
+  if (!context || context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
+      !runLoop)
+  {
+    auto systemTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { OnIdleTick(); });
+    if (systemTimer->Driven())
+      mSystemIdleTimer = std::move(systemTimer);
     return;
+  }
   auto* timer = new vst3detail::IdleTimer(*this);
   if (runLoop->registerTimer(timer, kIdleTimerMs) != kResultOk)
   {
@@ -717,6 +723,7 @@ void IPlugVST3::StartIdleTimer(FUnknown* context)
 
 void IPlugVST3::StopIdleTimer()
 {
+  mSystemIdleTimer.reset();
   if (!mIdleTimer)
     return;
   mRunLoop->unregisterTimer(mIdleTimer);

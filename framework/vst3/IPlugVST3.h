@@ -6,6 +6,7 @@
 #include "framework/core/Relaxed.h"
 #include "framework/vst3/Vst3BusLists.h"
 #include "framework/core/IPlugInstance.h"
+#include "framework/platform/SharedIdleTimer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
@@ -86,7 +87,7 @@ public:
   // The framework's idle tick and the host notifications that had to wait; UI thread.
   void OnIdleTick();
   // True while the host's run loop (from the initialisation context) runs our idle tick.
-  bool HasIdleTimer() const { return mIdleTimer != nullptr; }
+  bool HasIdleTimer() const { return mIdleTimer != nullptr || mSystemIdleTimer != nullptr; }
 
   // The editor view that exists now, if any; set and cleared by the view.
   void SetEditorView(Vst3EditorView* view) { mEditorView = view; }
@@ -189,6 +190,8 @@ private:
   std::atomic<Steinberg::Vst::IComponentHandler*> mComponentHandler{nullptr};
   Steinberg::Linux::IRunLoop* mRunLoop = nullptr;
   vst3detail::IdleTimer* mIdleTimer = nullptr;
+  // Where the host has no run loop to offer (Windows), the system's timer shared by all instances.
+  std::unique_ptr<platform::SharedIdleTimerClient> mSystemIdleTimer;
   Vst3EditorView* mEditorView = nullptr;
   bool mInitialized = false;
   bool mInIdleTick = false;

@@ -297,3 +297,119 @@ TEST(Tooltips, ShowAfterThePointerRestsAndOnlyWhenSwitchedOn)
   e.g->EnableTooltips(false);
   EXPECT_FALSE(e.g->TooltipShown());
 }
+
+namespace {
+
+// A back end whose system shows the tooltips: records what the context hands it.
+class SystemTooltipGraphics : public IGraphicsHeadless
+{
+public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+  std::vector<std::string> texts;
+  int rebuilds = 0;
+
+protected:
+  bool PlatformShowsTooltips() const override { return true; }
+  void PlatformRebuildTooltips() override { ++rebuilds; }
+  void PlatformUpdateTooltip(const std::string& text) override { texts.push_back(text); }
+};
+
+struct SystemTooltipEditor
+{
+  RecordingDelegate delegate;
+  TestResources resources;
+  std::unique_ptr<SystemTooltipGraphics> g = [this] {
+    auto graphics = std::make_unique<SystemTooltipGraphics>(delegate, delegate.GetEditorWidth(),
+                                                            delegate.GetEditorHeight(), 60, 1.f);
+    graphics->SetResourceLookup(resources.Lookup());
+    graphics->OpenWindow(nullptr);
+    return graphics;
+  }();
+};
+
+} // namespace
+
+TEST(Tooltips, TheSystemsTooltipGetsTheHoveredControlsTextAndNothingIsDrawn)
+{
+  SystemTooltipEditor e;
+  auto* gain = e.g->AttachControl(std::make_unique<ProbeControl>(IRECT(10, 10, 30, 30)));
+  auto* mix = e.g->AttachControl(std::make_unique<ProbeControl>(IRECT(40, 10, 60, 30)));
+  gain->SetTooltip("Gain");
+  mix->SetTooltip("Mix");
+  e.g->OnMouseMove(15, 15, IMouseMod());
+  EXPECT_TRUE(e.g->texts.empty()) << "tooltips are off";
+
+  e.g->EnableTooltips(true);
+  EXPECT_EQ(e.g->rebuilds, 1);
+  EXPECT_EQ(e.g->texts, std::vector<std::string>{"Gain"}) << "the new window learns the text at once";
+  e.g->OnTimer(0.0);
+  e.g->OnTimer(5.0);
+  EXPECT_FALSE(e.g->TooltipShown()) << "not drawn";
+  EXPECT_EQ(PixelAtPoint(*e.g, 28, 35), COLOR_BLACK);
+
+  e.g->OnMouseMove(45, 15, IMouseMod());
+  e.g->OnMouseMove(46, 15, IMouseMod());
+  mix->SetTooltip("Mix: 50%");
+  e.g->OnTimer(5.1);
+  e.g->OnMouseMove(100, 80, IMouseMod());
+  e.g->OnMouseOut();
+  EXPECT_EQ(e.g->texts, (std::vector<std::string>{"Gain", "Mix", "Mix: 50%", ""}));
+
+  e.g->OnMouseMove(15, 15, IMouseMod());
+  e.g->EnableTooltips(false);
+  e.g->EnableTooltips(false);
+  EXPECT_EQ(e.g->rebuilds, 2) << "only a change of the switch rebuilds";
+  EXPECT_EQ(e.g->texts.back(), "Gain") << "the window that went had it last";
+  e.g->OnMouseMove(45, 15, IMouseMod());
+  EXPECT_EQ(e.g->texts.back(), "Gain") << "nothing while switched off";
+}
+
+namespace {
+
+class OwnedDialogGraphics : public IGraphicsHeadless
+{
+public:
+  using IGraphicsHeadless::IGraphicsHeadless;
+  void* owner = nullptr;
+
+protected:
+  void* PlatformDialogOwner() const override { return owner; }
+};
+
+class OwnerRecordingDesktop : public DesktopServices
+{
+public:
+  std::string PromptForFile(EFileAction, const std::string&, const std::string&) override
+  {
+    ++unowned;
+    return "unowned";
+  }
+  std::string PromptForFileOwnedBy(void* ownerWindow, EFileAction action, const std::string& folder,
+                                   const std::string& extension) override
+  {
+    owners.push_back(ownerWindow);
+    return folder + "/chosen." + extension;
+  }
+  bool HasNetworkConnection() override { return false; }
+  bool OpenUrl(const std::string&) override { return false; }
+  std::vector<void*> owners;
+  int unowned = 0;
+};
+
+} // namespace
+
+TEST(FilePrompt, TheEditorsWindowOwnsTheDialog)
+{
+  RecordingDelegate delegate;
+  OwnedDialogGraphics g(delegate, 100, 100, 60, 1.f);
+  auto desktop = std::make_shared<OwnerRecordingDesktop>();
+  g.SetDesktopServices(desktop);
+  int window = 0;
+  std::string path;
+  g.PromptForFile(path, EFileAction::Save, "/data", "qvs");
+  g.owner = &window;
+  g.PromptForFile(path, EFileAction::Open, "/data", "qvs");
+  EXPECT_EQ(desktop->owners, (std::vector<void*>{nullptr, &window}));
+  EXPECT_EQ(desktop->unowned, 0);
+  EXPECT_EQ(path, "/data/chosen.qvs");
+}

@@ -7,6 +7,8 @@
 
 #include "WinTestSupport.h"
 
+#include <commctrl.h>
+
 #include "core/Velquin.h"
 #include "framework/graphics/EditorLifecycle.h"
 #include "framework/graphics/IGraphicsHeadless.h"
@@ -391,7 +393,9 @@ TEST_P(DeliverableEditorWin, TheHostDestroyingItsWindowFirstLeavesClosingSafe)
   DispatchPendingMessages();
   EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
   OpenEditor();
-  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor + 1);
+  // The editor's window, and its tooltip window (tooltips are on).
+  EXPECT_EQ(CountThreadWindowsOfClass(TOOLTIPS_CLASSW), 1);
+  EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor + 2);
   plugin->CloseEditor();
   DispatchPendingMessages();
   EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);

@@ -1,9 +1,12 @@
 #include "WinTestSupport.h"
 
+#include "framework/platform/SharedIdleTimer.h"
+
 #include <winternl.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace velquin::test {
@@ -38,8 +41,18 @@ BOOL CALLBACK CountChild(HWND, LPARAM counter)
   return TRUE;
 }
 
+bool SystemHelperWindow(HWND window)
+{
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  const std::wstring className = name;
+  return className == L"IME" || className == L"OleMainThreadWndClass";
+}
+
 BOOL CALLBACK CountTopLevel(HWND window, LPARAM counter)
 {
+  if (SystemHelperWindow(window))
+    return TRUE;
   ++*reinterpret_cast<int*>(counter);
   EnumChildWindows(window, CountChild, counter); // every descendant
   return TRUE;
@@ -161,13 +174,21 @@ PixelImage Screenshot(HWND window)
   return image;
 }
 
+bool IsSharedIdleTimerWindow(HWND window)
+{
+  wchar_t name[64] = {};
+  return window && GetClassNameW(window, name, 64) > 0 &&
+         std::wstring(name) == platform::SharedIdleTimerWindowClass();
+}
+
 int DispatchPendingMessages()
 {
   int timers = 0;
   MSG msg;
   while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
   {
-    if (msg.message == WM_TIMER)
+    // The plug-in instances' idle timer ticks as long as an instance lives: not counted.
+    if (msg.message == WM_TIMER && !IsSharedIdleTimerWindow(msg.hwnd))
       ++timers;
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
@@ -219,9 +240,30 @@ int CountThreadWindows()
   EnumThreadWindows(GetCurrentThreadId(), CountTopLevel, reinterpret_cast<LPARAM>(&count));
   for (HWND window = FindWindowExW(HWND_MESSAGE, nullptr, nullptr, nullptr); window;
        window = FindWindowExW(HWND_MESSAGE, window, nullptr, nullptr))
-    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId())
+    if (GetWindowThreadProcessId(window, nullptr) == GetCurrentThreadId() && !SystemHelperWindow(window))
       ++count;
   return count;
+}
+
+int CountThreadWindowsOfClass(const wchar_t* className)
+{
+  struct Search
+  {
+    const wchar_t* name;
+    int count = 0;
+  } search{className};
+  EnumThreadWindows(
+    GetCurrentThreadId(),
+    [](HWND window, LPARAM data) -> BOOL {
+      auto* s = reinterpret_cast<Search*>(data);
+      wchar_t name[64] = {};
+      GetClassNameW(window, name, 64);
+      if (std::wstring(name) == s->name)
+        ++s->count;
+      return TRUE;
+    },
+    reinterpret_cast<LPARAM>(&search));
+  return search.count;
 }
 
 DWORD GdiObjectCount()

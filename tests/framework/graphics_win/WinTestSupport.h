@@ -49,8 +49,10 @@ bool ClientSize(HWND window, int& width, int& height);
 // The window's client area as straight RGBA (alpha 255), read back from its device context.
 PixelImage Screenshot(HWND window);
 
+// The message-only window of the plug-in instances' shared idle timer (of any module).
+bool IsSharedIdleTimerWindow(HWND window);
 // Dispatches every message waiting for this thread, as a host's message loop does. Returns the
-// number of WM_TIMER messages among them.
+// number of WM_TIMER messages among them, but for those of the instances' idle timer.
 int DispatchPendingMessages();
 // Runs the message loop and `idle` (the plug-in's idle) until `done` or the time is up.
 bool PumpUntil(const std::function<void()>& idle, const std::function<bool()>& done,
@@ -63,8 +65,12 @@ void SendMouse(HWND window, UINT message, int x, int y, WPARAM keys = 0);
 void SendKey(HWND window, UINT virtualKey);
 void SendText(HWND window, const std::string& ascii);
 
-// Windows of this thread: top-level ones, everything inside them, and message-only windows.
+// Windows of this thread: top-level ones, everything inside them, and message-only windows; not
+// the system's own helpers that come and go with the thread's windows (the input method's
+// default window, the COM apartment's window).
 int CountThreadWindows();
+// Top-level windows of this thread of the class.
+int CountThreadWindowsOfClass(const wchar_t* className);
 // GDI objects of this process: as the system counts them, or (wine, which does not) the live
 // entries of the GDI handle table. Callers check that it follows a creation of their own.
 DWORD GdiObjectCount();
