@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsleef-dev  # only bench/core/dsp compares against it
   libstb-dev libsndfile1-dev
   libx11-dev libxext-dev libxcursor-dev libxtst-dev
   juce-modules-source-data fst-dev

@@ -18,6 +18,7 @@
 #include <hwy/contrib/math/math-inl.h>
 
 #include "core/dsp/AutoReleaseCurve.h"
+#include "core/dsp/PairMath.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace velquin::block::HWY_NAMESPACE {
@@ -66,6 +67,19 @@ void ForEachVector(int32_t count, const double* const (&inputs)[kInputs], double
     std::copy_n(outCopies[k], rest, outputs[k] + i);
 }
 
+// e^x. On the 128-bit x86 sets the hand-written two-lane exponential is almost three times as
+// fast as the library's, which lacks the 64-bit integer operations it needs there
+// (bench/core/dsp/VectorMathBench); from AVX2 up the library's wins.
+V Exp(D d, V x)
+{
+#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
+  (void)d;
+  return V{ExpPair(x.raw)};
+#else
+  return hn::Exp(d, x);
+#endif
+}
+
 // e^x for the small x of a release coefficient: the Taylor series to x^6, whose error is far
 // below the last bit there (see AutoReleaseCurve.h), at a fraction of a full exponential.
 V ExpOfSmall(D d, V x)
@@ -94,8 +108,8 @@ void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int
   const bool series = c.seriesSuffices;
 
   auto coefficientFor = [&](V exponent) {
-    const V x = hn::Mul(minusLn10PerRate, hn::Exp(d, exponent));
-    return series ? ExpOfSmall(d, x) : hn::Exp(d, x);
+    const V x = hn::Mul(minusLn10PerRate, Exp(d, exponent));
+    return series ? ExpOfSmall(d, x) : Exp(d, x);
   };
   // Most levels of music sit below the knee, where every coefficient is this one.
   const V resting = coefficientFor(restingExponent);
