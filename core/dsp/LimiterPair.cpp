@@ -101,14 +101,18 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     if (kAuto && inRun == 0)
     {
       const int32_t n = std::min(kRun, count - i);
-      for (int32_t j = 0; j < n; ++j)
+      bool followed = false;
+      if constexpr (kSteady)
+        followed = autoReleaseDetector.FollowInstantly(inputLeft + i, inputRight + i, inputGain, n, levelsLeft,
+                                                       levelsRight);
+      for (int32_t j = 0; !followed && j < n; ++j)
       {
         const __m128d level = autoReleaseDetector.Process(
           _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(Pair(inputLeft[i + j], inputRight[i + j]), inputGain)));
         levelsLeft[j] = Lane0(level);
         levelsRight[j] = Lane1(level);
-        autoReleaseLevel = level;
       }
+      autoReleaseLevel = Pair(levelsLeft[n - 1], levelsRight[n - 1]);
       block::AutoReleaseCoefficients(levelsLeft, releasesLeft, n, l.autoReleaseCurve);
       block::AutoReleaseCoefficients(levelsRight, releasesRight, n, r.autoReleaseCurve);
     }
