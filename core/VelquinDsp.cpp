@@ -60,7 +60,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   const SineSaturator& saturatorL = units.saturators[0];
   const SineSaturator& saturatorR = units.saturators[1];
 
-  constexpr int kChunk = 64;
+  constexpr int kChunk = 128;
   double signalL[kChunk], signalR[kChunk], gainsL[kChunk], gainsR[kChunk], ratiosL[kChunk], ratiosR[kChunk];
   for (int start = 0; start < count; start += kChunk)
   {

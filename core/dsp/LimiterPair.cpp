@@ -92,7 +92,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   // The automatic-release detector is instantaneous: its levels, and so the release
   // coefficients, follow from the input alone and are worked out a run ahead, in vectors as
   // wide as the processor has.
-  constexpr int32_t kRun = 64;
+  constexpr int32_t kRun = 128;
   double levelsLeft[kRun], levelsRight[kRun], releasesLeft[kRun], releasesRight[kRun];
 
   for (int32_t i = 0; i < count; ++i)

@@ -2,7 +2,7 @@
 // instruction set this processor has, SLEEF's (where the tree found it) and the two-lane
 // PairMath exp, on the same inputs as PairMathBench. Items are pairs (one sample of both
 // channels), so 1e9 / items per second is nanoseconds per pair, comparable with PairMathBench.
-// Last, the automatic release's whole coefficient as the limiter computes it now: a run of 64
+// Last, the automatic release's whole coefficient as the limiter computes it now: a run of 128
 // levels per channel through the dispatched block kernel.
 
 #include <benchmark/benchmark.h>
@@ -121,6 +121,9 @@ const bool gRegistered = [] {
 #if HWY_TARGETS & HWY_EMU128
   targets.push_back(VELQUIN_PER_TARGET(N_EMU128, HWY_EMU128));
 #endif
+#if HWY_TARGETS & HWY_SCALAR
+  targets.push_back(VELQUIN_PER_TARGET(N_SCALAR, HWY_SCALAR));
+#endif
   const int64_t supported = hwy::SupportedTargets();
   for (const PerTarget& t : targets)
   {
@@ -218,7 +221,7 @@ const bool gSleefRegistered = [] {
 }();
 #endif
 
-// The automatic release's coefficients for both channels, 64 levels at a time, at 48 kHz and a
+// The automatic release's coefficients for both channels, 128 levels at a time, at 48 kHz and a
 // -6 dB threshold; compare BM_AutoReleaseCoefficientPair in PairMathBench.
 void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
 {
@@ -227,8 +230,8 @@ void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
   const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
   for (auto _ : state)
   {
-    for (size_t i = 0; i < levels.size(); i += 64)
-      velquin::block::AutoReleaseCoefficients(&levels[i], &outputs[i], 64, curve);
+    for (size_t i = 0; i < levels.size(); i += 128)
+      velquin::block::AutoReleaseCoefficients(&levels[i], &outputs[i], 128, curve);
     benchmark::DoNotOptimize(outputs.data());
     benchmark::ClobberMemory();
   }
