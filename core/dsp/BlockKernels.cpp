@@ -70,7 +70,7 @@ void ForEachVector(int32_t count, const double* const (&inputs)[kInputs], double
 // e^x. On the 128-bit x86 sets the hand-written two-lane exponential is almost three times as
 // fast as the library's, which lacks the 64-bit integer operations it needs there
 // (bench/core/dsp/VectorMathBench); from AVX2 up the library's wins.
-V Exp(D d, V x)
+HWY_INLINE V Exp(D d, V x)
 {
 #if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
   (void)d;
@@ -82,7 +82,7 @@ V Exp(D d, V x)
 
 // e^x for the small x of a release coefficient: the Taylor series to x^6, whose error is far
 // below the last bit there (see AutoReleaseCurve.h), at a fraction of a full exponential.
-V ExpOfSmall(D d, V x)
+HWY_INLINE V ExpOfSmall(D d, V x)
 {
   V series = hn::Set(d, 1.0 / 720.0);
   series = hn::Add(hn::Mul(series, x), hn::Set(d, 1.0 / 120.0));
