@@ -18,6 +18,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
+# The Windows x64 ABI keeps the stack 16-byte aligned and GCC does not realign it for 32- and
+# 64-byte vector spills (the AVX2 and AVX-512 code of the runtime-dispatched kernels): the
+# assembler then writes every aligned vector move as an unaligned one, which is as fast on
+# aligned data and cannot fault.
+set(CMAKE_C_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
+
 # Everything linked statically (the C and C++ runtimes, winpthreads): a deliverable or test
 # program needs no DLL beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")

@@ -1,10 +1,12 @@
 #include "core/Velquin.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 
+#include "core/dsp/BlockKernels.h"
 #include "core/dsp/Decibels.h"
-#include "core/dsp/Lanes.h"
 #include "core/dsp/LimiterPair.h"
 #include "core/dsp/StereoMeters.h"
 
@@ -44,9 +46,11 @@ struct Velquin::ChainUnits
   EnvelopeFollower& peakRight;
 };
 
-// Limiters, channel link, saturation, clippers, gain-reduction meters and volume, both
-// channels together in the lanes of SSE2 registers. The limiters run a chunk at a time; the
-// chunk's input is read in full before its output is written, so in-place buffers are safe.
+// Limiters, channel link, saturation, clippers, gain-reduction meters and volume, a chunk at a
+// time. The limiters and meters step both channels together (their recursions allow no more);
+// the rest runs over the chunk in vectors as wide as the processor has. The chunk's input is
+// read in full before its output is written, so in-place buffers are safe, and the right
+// channel is written last, so a mono output keeps the right chain's result.
 template <typename Meters>
 void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
                        const double* inR, double* outL, double* outR, int count) noexcept
@@ -55,59 +59,63 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   CeilingClipper::Running clipR = units.clippers[1].Load();
   const SineSaturator& saturatorL = units.saturators[0];
   const SineSaturator& saturatorR = units.saturators[1];
-  const __m128d one = _mm_set1_pd(1.0);
-  const __m128d keep = _mm_set1_pd(1.0 - settings.link);
-  const __m128d link = _mm_set1_pd(settings.link);
-  const __m128d volume = _mm_set1_pd(settings.volume);
-  const __m128d drive = _mm_setr_pd(clipL.driveGain, clipR.driveGain);
-  const __m128d kneeStart = _mm_setr_pd(clipL.kneeStart, clipR.kneeStart);
-  __m128d ratio = _mm_setr_pd(clipL.gainRatio, clipR.gainRatio);
 
-  constexpr int kChunk = 64;
-  double delayedL[kChunk], delayedR[kChunk], gainsL[kChunk], gainsR[kChunk];
+  constexpr int kChunk = 128;
+  double signalL[kChunk], signalR[kChunk], gainsL[kChunk], gainsR[kChunk], ratiosL[kChunk], ratiosR[kChunk];
   for (int start = 0; start < count; start += kChunk)
   {
     const int n = std::min(kChunk, count - start);
-    LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, delayedL, delayedR,
+    LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, signalL, signalR,
                               gainsL, gainsR, n, settings.segmentMode);
+    block::ApplyLinkedGains(gainsL, gainsR, signalL, signalR, settings.link, signalL, signalR, n);
 
-    for (int j = 0; j < n; ++j)
+    if (settings.saturate)
     {
-      const __m128d gains = _mm_setr_pd(gainsL[j], gainsR[j]);
-      const __m128d linked = _mm_set1_pd(std::min(gainsL[j], gainsR[j]));
-      __m128d y = _mm_mul_pd(_mm_add_pd(_mm_mul_pd(keep, gains), _mm_mul_pd(link, linked)),
-                             _mm_setr_pd(delayedL[j], delayedR[j]));
-      if (settings.saturate)
-        y = _mm_setr_pd(saturatorL.Process(Lane0(y)), saturatorR.Process(Lane1(y)));
-
-      // Most samples stay below the clippers' knee and pass unchanged with a ratio of 1.
-      __m128d driven = _mm_mul_pd(y, drive);
-      const __m128d magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), driven);
-      const int bends = _mm_movemask_pd(_mm_cmpnlt_pd(magnitude, kneeStart));
-      ratio = one;
-      if (bends != 0)
+      for (int j = 0; j < n; ++j)
       {
-        double left = Lane0(driven), right = Lane1(driven);
-        clipL.gainRatio = clipR.gainRatio = 1.0;
-        if (bends & 1)
-          left = clipL.Bend(left, Lane0(magnitude));
-        if (bends & 2)
-          right = clipR.Bend(right, Lane1(magnitude));
-        driven = _mm_setr_pd(left, right);
-        ratio = _mm_setr_pd(clipL.gainRatio, clipR.gainRatio);
+        signalL[j] = saturatorL.Process(signalL[j]);
+        signalR[j] = saturatorR.Process(signalR[j]);
       }
-
-      // The meters show each channel's own reduction, not the linked one.
-      meters.ProcessGainReduction(_mm_mul_pd(gains, ratio));
-
-      if (settings.volumeMode)
-        driven = _mm_mul_pd(driven, volume);
-      _mm_store_sd(&outL[start + j], driven);
-      _mm_storeh_pd(&outR[start + j], driven);
     }
+
+    // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
+    const bool bendsL = block::DriveAndFindKnee(signalL, n, clipL.driveGain, clipL.kneeStart);
+    const bool bendsR = block::DriveAndFindKnee(signalR, n, clipR.driveGain, clipR.kneeStart);
+    if (bendsL || bendsR)
+    {
+      auto bend = [](CeilingClipper::Running& clip, double& sample) {
+        const double magnitude = std::fabs(sample);
+        if (!(magnitude < clip.kneeStart))
+          sample = clip.Bend(sample, magnitude);
+        else
+          clip.gainRatio = 1.0;
+        return clip.gainRatio;
+      };
+      for (int j = 0; j < n; ++j)
+      {
+        ratiosL[j] = bend(clipL, signalL[j]);
+        ratiosR[j] = bend(clipR, signalR[j]);
+      }
+      // The meters show each channel's own reduction, not the linked one.
+      for (int j = 0; j < n; ++j)
+        meters.ProcessGainReduction(_mm_mul_pd(_mm_setr_pd(gainsL[j], gainsR[j]), _mm_setr_pd(ratiosL[j], ratiosR[j])));
+    }
+    else
+    {
+      clipL.gainRatio = clipR.gainRatio = 1.0;
+      for (int j = 0; j < n; ++j)
+        meters.ProcessGainReduction(_mm_setr_pd(gainsL[j], gainsR[j]));
+    }
+
+    if (settings.volumeMode)
+    {
+      block::Scale(signalL, n, settings.volume);
+      block::Scale(signalR, n, settings.volume);
+    }
+    std::copy_n(signalL, n, outL + start);
+    std::copy_n(signalR, n, outR + start);
   }
 
-  SplitLanes(ratio, clipL.gainRatio, clipR.gainRatio);
   units.clippers[0].Store(clipL);
   units.clippers[1].Store(clipR);
   meters.Store(count > 0);
@@ -241,22 +249,15 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 
   // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
   // the output meters then see what leaves the plug-in.
-  const __m128d upper = _mm_setr_pd(mClippers[0].UpperClamp(), mClippers[1].UpperClamp());
-  const __m128d lower = _mm_setr_pd(mClippers[0].LowerClamp(), mClippers[1].LowerClamp());
-  auto clampAndMeterOutput = [&](auto& meters, int i) {
-    // max(lower, min(upper, x)), with the operands in the order std::max and std::min compare
-    // them.
-    const __m128d frame = _mm_max_pd(_mm_min_pd(_mm_setr_pd(out0[i], out1[i]), upper), lower);
-    _mm_store_sd(&out0[i], frame);
-    _mm_storeh_pd(&out1[i], frame);
-    meters.Process(frame);
-  };
+  block::Clamp(out0, nFrames, mClippers[0].LowerClamp(), mClippers[0].UpperClamp());
+  block::Clamp(out1, nFrames, mClippers[1].LowerClamp(), mClippers[1].UpperClamp());
+  auto meterOutput = [&](auto& meters, int i) { meters.Process(_mm_setr_pd(out0[i], out1[i])); };
   WithStereoMeters(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
                    mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto outputMeters) {
                      if (inPlace)
                      {
                        for (int i = 0; i < nFrames; ++i)
-                         clampAndMeterOutput(outputMeters, i);
+                         meterOutput(outputMeters, i);
                      }
                      else
                      {
@@ -264,7 +265,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
                          for (int i = 0; i < nFrames; ++i)
                          {
                            meterInput(inputMeters, i);
-                           clampAndMeterOutput(outputMeters, i);
+                           meterOutput(outputMeters, i);
                          }
                          inputMeters.Store(nFrames > 0);
                        });

@@ -9,6 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git dpkg-dev
   clang libclang-rt-14-dev llvm
   libgtest-dev libgmock-dev libbenchmark-dev
+  libsleef-dev  # only bench/core/dsp compares against it
   libstb-dev libsndfile1-dev
   libx11-dev libxext-dev libxcursor-dev libxtst-dev
   juce-modules-source-data fst-dev
@@ -18,11 +19,12 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 wine
 )
 
-# Linked statically into every deliverable, so that a user's machine needs neither library; and
+# Linked statically into every deliverable, so that a user's machine needs none of them (Highway:
+# the vector code of the DSP chain and its choice of instruction set at run time); and
 # libsndfile, which the Windows tree's offline host links (Linux trees use the system's).
 # Each is unpacked, with Debian's patches applied, into third_party_dir/<source package>;
 # cmake/ThirdParty*.cmake builds them in every build tree with that tree's flags.
-source_packages=(tinyxml libsoxr libsndfile)
+source_packages=(tinyxml libsoxr libsndfile highway)
 third_party_dir=build/third-party
 apt_lists=/etc/apt/sources.list.d
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/dsp/EnvelopeFollower.h"
 #include "core/dsp/Lanes.h"
@@ -169,6 +170,44 @@ public:
   {
     mAttack = SelectLanes(mask, coefficient, mAttack);
     mRelease = SelectLanes(mask, coefficient, mRelease);
+  }
+
+  // `count` steps of Process at once for followers whose coefficients are all 0 (the
+  // automatic release's instantaneous detector), on the inputs left[j] x gain and right[j] x
+  // gain: each step's value is then the input's magnitude, snapped to 0 below kSnapToZero, as
+  // long as the envelope and every input are finite (so that (envelope - level) x 0 is exactly
+  // 0). No step waits for the one before, unlike Process. Where that does not hold it returns
+  // false and leaves the followers as they were (the values written are then meaningless).
+  bool FollowInstantly(const double* left, const double* right, __m128d gain, int32_t count, double* valuesLeft,
+                       double* valuesRight) noexcept
+  {
+    const __m128d zero = _mm_setzero_pd();
+    if (count <= 0 || _mm_movemask_pd(_mm_and_pd(_mm_cmpeq_pd(mAttack, zero), _mm_cmpeq_pd(mRelease, zero))) != 3)
+      return false;
+    const __m128d signBit = _mm_set1_pd(-0.0);
+    const __m128d largest = _mm_set1_pd(std::numeric_limits<double>::max());
+    const __m128d snap = _mm_set1_pd(EnvelopeFollower::kSnapToZero);
+    __m128d finite = _mm_cmple_pd(_mm_andnot_pd(signBit, mEnvelope), largest); // false for NaN
+    __m128d previous = mEnvelope;
+    __m128d rise = mLastRise;
+    __m128d rose = mRose;
+    for (int32_t j = 0; j < count; ++j)
+    {
+      const __m128d level = _mm_andnot_pd(signBit, _mm_mul_pd(_mm_setr_pd(left[j], right[j]), gain));
+      finite = _mm_and_pd(finite, _mm_cmple_pd(level, largest));
+      const __m128d next = _mm_andnot_pd(_mm_cmplt_pd(level, snap), level);
+      rise = _mm_cmpgt_pd(level, previous);
+      rose = _mm_or_pd(rose, rise);
+      previous = next;
+      valuesLeft[j] = Lane0(next);
+      valuesRight[j] = Lane1(next);
+    }
+    if (_mm_movemask_pd(finite) != 3)
+      return false;
+    mEnvelope = previous;
+    mLastRise = rise;
+    mRose = rose;
+    return true;
   }
 
   // Writes envelope, coefficients and, after at least one step, state and hold counter back.

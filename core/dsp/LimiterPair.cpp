@@ -2,9 +2,11 @@
 
 #include <emmintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <type_traits>
 
+#include "core/dsp/BlockKernels.h"
 #include "core/dsp/FollowerPair.h"
 #include "core/dsp/Lanes.h"
 
@@ -73,10 +75,6 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   __m128d smoothed = Pair(l.smoothedGain, r.smoothedGain);
   __m128d glided = zero;
   __m128d autoReleaseLevel = Pair(l.autoReleaseLevel, r.autoReleaseLevel);
-  const __m128d autoReleaseKneeLevel = Pair(l.autoReleaseKneeLevel, r.autoReleaseKneeLevel);
-  const __m128d thresholdDb = Pair(l.thresholdDb, r.thresholdDb);
-  const __m128d minusLn10PerRate = Pair(l.minusLn10PerRate, r.minusLn10PerRate);
-  const __m128d restingRelease = LookAheadLimiter::AutoReleaseCoefficientFor(zero, minusLn10PerRate);
   __m128d magnitude = zero;
   using Followers = std::conditional_t<kSteady, SteadyFollowerPair, FollowerPair>;
   Followers detector(l.levelDetector, r.levelDetector);
@@ -91,9 +89,33 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   int32_t startRight = SegmentStart(r);
   // Where a segment end that writes no gain writes instead.
   double discard[kWidth];
+  // The automatic-release detector is instantaneous: its levels, and so the release
+  // coefficients, follow from the input alone and are worked out a run ahead, in vectors as
+  // wide as the processor has.
+  constexpr int32_t kRun = 128;
+  double levelsLeft[kRun], levelsRight[kRun], releasesLeft[kRun], releasesRight[kRun];
 
   for (int32_t i = 0; i < count; ++i)
   {
+    const int32_t inRun = i % kRun;
+    if (kAuto && inRun == 0)
+    {
+      const int32_t n = std::min(kRun, count - i);
+      bool followed = false;
+      if constexpr (kSteady)
+        followed = autoReleaseDetector.FollowInstantly(inputLeft + i, inputRight + i, inputGain, n, levelsLeft,
+                                                       levelsRight);
+      for (int32_t j = 0; !followed && j < n; ++j)
+      {
+        const __m128d level = autoReleaseDetector.Process(
+          _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(Pair(inputLeft[i + j], inputRight[i + j]), inputGain)));
+        levelsLeft[j] = Lane0(level);
+        levelsRight[j] = Lane1(level);
+      }
+      autoReleaseLevel = Pair(levelsLeft[n - 1], levelsRight[n - 1]);
+      block::AutoReleaseCoefficients(levelsLeft, releasesLeft, n, l.autoReleaseCurve);
+      block::AutoReleaseCoefficients(levelsRight, releasesRight, n, r.autoReleaseCurve);
+    }
     const __m128d x = _mm_mul_pd(Pair(inputLeft[i], inputRight[i]), inputGain);
     const __m128d defining = kMode == LookAheadLimiter::kSoftSegments ? x : _mm_sub_pd(x, previous);
     const __m128d sign =
@@ -122,21 +144,9 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
     __m128d detected;
     if constexpr (kAuto)
-    {
-      // The release coefficient depends on the level alone, so it is worked out before the
-      // detector needs it, off the detector's own chain of dependent steps.
-      autoReleaseLevel = autoReleaseDetector.Process(magnitude);
-      // Levels at or below the knee all share one coefficient.
-      __m128d release = restingRelease;
-      if (_mm_movemask_pd(_mm_cmpnle_pd(autoReleaseLevel, autoReleaseKneeLevel)) != 0)
-        release = LookAheadLimiter::AutoReleaseCoefficients(autoReleaseLevel, autoReleaseKneeLevel, thresholdDb,
-                                                            minusLn10PerRate);
-      detected = detector.Process(magnitude, release);
-    }
+      detected = detector.Process(magnitude, Pair(releasesLeft[inRun], releasesRight[inRun]));
     else
-    {
       detected = detector.Process(magnitude);
-    }
     segmentPeak = _mm_max_pd(detected, _mm_and_pd(same, segmentPeak));
 
     ringLeft[position] = Lane0(x);

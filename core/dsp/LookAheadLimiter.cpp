@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <limits>
 #include <numbers>
 
 namespace velquin {
@@ -34,7 +35,7 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   mRate = samplesPerSecond;
   mMinusLn10PerRate = -std::numbers::ln10 / samplesPerSecond;
   mSmoothedGain = 1.0;
-  mLastOverDb = -1.0;
+  mLastAutoReleaseKey = std::numeric_limits<double>::quiet_NaN();
   mLastAutoReleaseCoefficient = 0.0;
 
   ResetFollower(mGainSmoother);
@@ -72,6 +73,9 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
     mGlideCoefficients[l] = std::pow(10.0, -1.0 / (2.0 * std::max<int32_t>(l, 1)));
 
   ResetBuffer();
+  // The block kernels choose their instruction set at the first call: here, not on the audio
+  // thread.
+  block::TargetName();
 }
 
 void LookAheadLimiter::ResetBuffer() noexcept
@@ -122,14 +126,17 @@ LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
   r.autoReleaseLevel = 0.0;
   // Silence reads as -144 dB, which is no excess only while the threshold is above the knee's
   // distance from it.
-  r.autoReleaseKneeLevel = r.autoRelease != 0 && r.thresholdDb - kAutoReleaseKneeDb >= kSilenceDb
-                             ? std::pow(10.0, (r.thresholdDb - kAutoReleaseKneeDb) / 20.0)
-                             : -1.0;
+  r.autoReleaseCurve.kneeLevel = r.autoRelease != 0 && r.thresholdDb - kAutoReleaseKneeDb >= kSilenceDb
+                                   ? std::pow(10.0, (r.thresholdDb - kAutoReleaseKneeDb) / 20.0)
+                                   : -1.0;
+  r.autoReleaseCurve.thresholdDb = r.thresholdDb;
+  r.autoReleaseCurve.minusLn10PerRate = mMinusLn10PerRate;
   r.glideChanged = false;
   r.autoReleaseFollowed = false;
-  r.lastOverDb = mLastOverDb;
+  // The rate only changes in Init, which empties the cache; a new threshold does here.
+  r.lastAutoReleaseKey =
+    mLastAutoReleaseThresholdDb == r.thresholdDb ? mLastAutoReleaseKey : std::numeric_limits<double>::quiet_NaN();
   r.lastAutoReleaseCoefficient = mLastAutoReleaseCoefficient;
-  r.minusLn10PerRate = mMinusLn10PerRate;
   r.levelDetector = mLevelDetector.Load();
   r.autoReleaseDetector = mAutoReleaseDetector.Load();
   r.gainSmoother = mGainSmoother.Load();
@@ -161,7 +168,8 @@ void LookAheadLimiter::Store(Running& r) noexcept
     mGainSmoother.SetReleaseCoefficient(r.gainSmoother.releaseCoefficient);
     mGainSmoother.SetHoldLength(0);
   }
-  mLastOverDb = r.lastOverDb;
+  mLastAutoReleaseKey = r.lastAutoReleaseKey;
+  mLastAutoReleaseThresholdDb = r.thresholdDb;
   mLastAutoReleaseCoefficient = r.lastAutoReleaseCoefficient;
 }
 

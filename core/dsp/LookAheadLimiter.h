@@ -1,17 +1,16 @@
 #pragma once
 
-#include <emmintrin.h>
-
 #include <cassert>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
-#include <numbers>
 #include <type_traits>
 
 #include "core/dsp/Decibels.h"
 #include "core/dsp/EnvelopeFollower.h"
-#include "core/dsp/PairMath.h"
+#include "core/dsp/AutoReleaseCurve.h"
+#include "core/dsp/BlockKernels.h"
 #include "framework/core/Relaxed.h"
 
 namespace velquin {
@@ -79,7 +78,7 @@ public:
   // 3.5^(over/2.7 - 3.5) seconds, from about 0.0125 s up.
   static double AutoReleaseSeconds(double overDb) noexcept { return std::pow(3.5, overDb / 2.7 - 3.5); }
   // Automatic release starts to lengthen this far below the threshold.
-  static constexpr double kAutoReleaseKneeDb = 7.0;
+  static constexpr double kAutoReleaseKneeDb = AutoReleaseConstants::kKneeDb;
 
 private:
   friend class LimiterPair;
@@ -105,12 +104,11 @@ private:
     double previousSample;
     double smoothedGain;
     double autoReleaseLevel;          // the automatic-release detector's last output
-    double autoReleaseKneeLevel;      // levels at or below it are no excess; -1: always ask
     bool glideChanged;                // a Hard-mode segment set the smoother's coefficients
     bool autoReleaseFollowed;         // the run fed the automatic-release detector
-    double lastOverDb;
+    double lastAutoReleaseKey;        // the level whose coefficient is cached (below the knee: -1)
     double lastAutoReleaseCoefficient;
-    double minusLn10PerRate;
+    AutoReleaseCurve autoReleaseCurve;
     EnvelopeFollower::Running levelDetector;
     EnvelopeFollower::Running autoReleaseDetector;
     EnvelopeFollower::Running gainSmoother;
@@ -129,16 +127,6 @@ private:
   static void StartSegment(Running& r) noexcept;
   static double AutoReleaseCoefficient(Running& r) noexcept;
   static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
-  static __m128d AutoReleaseCoefficients(__m128d level, __m128d kneeLevel, __m128d thresholdDb,
-                                         __m128d minusLn10PerRate) noexcept;
-  static __m128d AutoReleaseCoefficientFor(__m128d overDb, __m128d minusLn10PerRate) noexcept;
-  // 20 log10 |x| as (20 / ln 10) ln |x|: one logarithm, equal to rounding.
-  static constexpr double kDbPerNeper = 20.0 / std::numbers::ln10;
-  // Automatic release starts to lengthen 7 dB below the threshold, by a factor of 3.5 every
-  // 2.7 dB, from 3.5^-3.5 s.
-  static constexpr double kAutoReleaseDbPerStep = 2.7;
-  static constexpr double kAutoReleaseOffset = 3.5;
-  static constexpr double kLn3Point5 = 1.252762968495368; // ln 3.5, to the last bit
 
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
@@ -163,10 +151,11 @@ private:
   Relaxed<double> mAttackSeconds{0.0};
   Relaxed<int32_t> mAutoRelease{0};
   double mSmoothedGain = 1.0;
-  // Automatic release: the last level excess and its coefficient, so a steady excess (most
-  // often 0, well below the threshold) costs no power.
-  double mLastOverDb = -1.0;
+  // Automatic release: the last level measured and its coefficient, so a steady level (most
+  // often one below the knee) costs no logarithm or exponential. NaN: nothing cached.
+  double mLastAutoReleaseKey = std::numeric_limits<double>::quiet_NaN();
   double mLastAutoReleaseCoefficient = 0.0;
+  double mLastAutoReleaseThresholdDb = 0.0; // the curve the cached coefficient belongs to
   double mMinusLn10PerRate = 0.0;
 };
 
@@ -213,62 +202,16 @@ inline void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, i
 
 inline double LookAheadLimiter::AutoReleaseCoefficient(Running& r) noexcept
 {
+  // Levels at or below the knee share one coefficient; the same block kernel as the stereo
+  // pair's gives every other, so one limiter alone and a pair agree to the last bit.
   const double level = r.autoReleaseLevel;
-  double overDb = 0.0; // at or below the knee level: no logarithm needed
-  if (!(level <= r.autoReleaseKneeLevel))
+  const double key = level > r.autoReleaseCurve.kneeLevel ? level : -1.0;
+  if (!(key == r.lastAutoReleaseKey))
   {
-    const double levelDb = level > kSilenceLevel ? kDbPerNeper * std::log(level) : kSilenceDb;
-    overDb = levelDb - r.thresholdDb + kAutoReleaseKneeDb;
-    if (!(overDb > 0.0))
-      overDb = 0.0;
-  }
-  if (overDb != r.lastOverDb)
-  {
-    r.lastOverDb = overDb;
-    r.lastAutoReleaseCoefficient = _mm_cvtsd_f64(AutoReleaseCoefficientFor(_mm_set_sd(overDb), _mm_set_sd(r.minusLn10PerRate)));
+    r.lastAutoReleaseKey = key;
+    block::AutoReleaseCoefficients(&level, &r.lastAutoReleaseCoefficient, 1, r.autoReleaseCurve);
   }
   return r.lastAutoReleaseCoefficient;
-}
-
-inline __m128d LookAheadLimiter::AutoReleaseCoefficients(__m128d level, __m128d kneeLevel, __m128d thresholdDb,
-                                                         __m128d minusLn10PerRate) noexcept
-{
-  // Lane by lane what AutoReleaseCoefficient works out, without its branches.
-  const __m128d zero = _mm_setzero_pd();
-  // The logarithm stays the library's: it is no cheaper in lanes.
-  const __m128d logLevel =
-    _mm_setr_pd(std::log(_mm_cvtsd_f64(level)), std::log(_mm_cvtsd_f64(_mm_unpackhi_pd(level, level))));
-  const __m128d levelDb = _mm_or_pd(
-    _mm_and_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_mul_pd(_mm_set1_pd(kDbPerNeper), logLevel)),
-    _mm_andnot_pd(_mm_cmpgt_pd(level, _mm_set1_pd(kSilenceLevel)), _mm_set1_pd(kSilenceDb)));
-  __m128d overDb = _mm_add_pd(_mm_sub_pd(levelDb, thresholdDb), _mm_set1_pd(kAutoReleaseKneeDb));
-  overDb = _mm_and_pd(_mm_cmpgt_pd(overDb, zero), overDb);
-  overDb = _mm_and_pd(_mm_cmpnle_pd(level, kneeLevel), overDb);
-  return AutoReleaseCoefficientFor(overDb, minusLn10PerRate);
-}
-
-inline __m128d LookAheadLimiter::AutoReleaseCoefficientFor(__m128d overDb, __m128d minusLn10PerRate) noexcept
-{
-  // 10^(-1/(rate T)) with T = 3.5^(over/2.7 - 3.5), written with two exponentials, which
-  // cost far less than the two powers and differ from them only in rounding.
-  const __m128d exponent = _mm_mul_pd(
-    _mm_set1_pd(kLn3Point5),
-    _mm_sub_pd(_mm_set1_pd(kAutoReleaseOffset), _mm_div_pd(overDb, _mm_set1_pd(kAutoReleaseDbPerStep))));
-  const __m128d x = _mm_mul_pd(minusLn10PerRate, ExpPair(exponent));
-  // At the engine's rates x is tiny (T >= 3.5^-3.5 s, so |x| <= ln 10 / (0.0124 s x rate)): a
-  // Taylor series to the sixth power then leaves an error far below the last bit, at a
-  // fraction of the cost of a full exponential.
-  constexpr double kShortestReleaseSeconds = 0.0124;
-  constexpr double kSeriesLimit = 0.0045; // x^7 / 7! < 2^-66 below it
-  if (-_mm_cvtsd_f64(minusLn10PerRate) / kShortestReleaseSeconds > kSeriesLimit)
-    return ExpPair(x);
-  __m128d series = _mm_set1_pd(1.0 / 720.0);
-  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 120.0));
-  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 24.0));
-  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0 / 6.0));
-  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(0.5));
-  series = _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
-  return _mm_add_pd(_mm_mul_pd(series, x), _mm_set1_pd(1.0));
 }
 
 template <typename ModeT, typename AutoT>

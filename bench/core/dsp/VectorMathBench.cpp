@@ -1,0 +1,244 @@
+// The vector maths behind the chain's choice of library: Highway's exp and log at every
+// instruction set this processor has, SLEEF's (where the tree found it) and the two-lane
+// PairMath exp, on the same inputs as PairMathBench. Items are pairs (one sample of both
+// channels), so 1e9 / items per second is nanoseconds per pair, comparable with PairMathBench.
+// Last, the automatic release's whole coefficient as the limiter computes it now: a run of 128
+// levels per channel through the dispatched block kernel.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/dsp/BlockKernels.h"
+#include "core/dsp/PairMath.h"
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "bench/core/dsp/VectorMathBench.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+#include <hwy/contrib/math/math-inl.h>
+
+#ifdef VELQUIN_BENCH_SLEEF
+#include <sleef.h>
+#endif
+
+#ifndef VELQUIN_VECTOR_MATH_BENCH_ONCE
+#define VELQUIN_VECTOR_MATH_BENCH_ONCE
+namespace {
+
+constexpr size_t kPairs = 1024;
+
+std::vector<double> Inputs(double from, double to, bool logUniform)
+{
+  std::vector<double> values(2 * kPairs);
+  std::mt19937_64 random(3);
+  std::uniform_real_distribution<double> unit(from, to);
+  for (double& v : values)
+    v = logUniform ? std::exp(unit(random)) : unit(random);
+  return values;
+}
+
+const std::vector<double>& Levels()
+{
+  static const std::vector<double> levels = Inputs(std::log(1e-7), std::log(2.0), true);
+  return levels;
+}
+
+const std::vector<double>& ExpArguments()
+{
+  static const std::vector<double> arguments = Inputs(-6.0, 5.0, false);
+  return arguments;
+}
+
+using BlockFunction = void (*)(const double*, double*, size_t);
+
+void RunBlocks(benchmark::State& state, const std::vector<double>& inputs, BlockFunction function)
+{
+  std::vector<double> outputs(inputs.size());
+  for (auto _ : state)
+  {
+    function(inputs.data(), outputs.data(), inputs.size());
+    benchmark::DoNotOptimize(outputs.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPairs));
+}
+
+} // namespace
+#endif
+
+HWY_BEFORE_NAMESPACE();
+namespace velquin_bench::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+void ExpBlock(const double* in, double* out, size_t count)
+{
+  const hn::ScalableTag<double> d;
+  for (size_t i = 0; i < count; i += hn::Lanes(d))
+    hn::StoreU(hn::Exp(d, hn::LoadU(d, in + i)), d, out + i);
+}
+
+void LogBlock(const double* in, double* out, size_t count)
+{
+  const hn::ScalableTag<double> d;
+  for (size_t i = 0; i < count; i += hn::Lanes(d))
+    hn::StoreU(hn::Log(d, hn::LoadU(d, in + i)), d, out + i);
+}
+
+} // namespace velquin_bench::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace {
+
+// Registers one benchmark per compiled instruction set that this processor runs.
+struct PerTarget
+{
+  const char* name;
+  BlockFunction exp;
+  BlockFunction log;
+  int64_t target;
+};
+
+#define VELQUIN_PER_TARGET(NS, TARGET) \
+  PerTarget { #NS, &velquin_bench::NS::ExpBlock, &velquin_bench::NS::LogBlock, TARGET }
+
+const bool gRegistered = [] {
+  std::vector<PerTarget> targets;
+#if HWY_TARGETS & HWY_SSE4
+  targets.push_back(VELQUIN_PER_TARGET(N_SSE4, HWY_SSE4));
+#endif
+#if HWY_TARGETS & HWY_AVX2
+  targets.push_back(VELQUIN_PER_TARGET(N_AVX2, HWY_AVX2));
+#endif
+#if HWY_TARGETS & HWY_AVX3
+  targets.push_back(VELQUIN_PER_TARGET(N_AVX3, HWY_AVX3));
+#endif
+#if HWY_TARGETS & HWY_EMU128
+  targets.push_back(VELQUIN_PER_TARGET(N_EMU128, HWY_EMU128));
+#endif
+#if HWY_TARGETS & HWY_SCALAR
+  targets.push_back(VELQUIN_PER_TARGET(N_SCALAR, HWY_SCALAR));
+#endif
+  const int64_t supported = hwy::SupportedTargets();
+  for (const PerTarget& t : targets)
+  {
+    if ((supported & t.target) == 0)
+      continue;
+    const std::string suffix = std::string("/") + hwy::TargetName(t.target);
+    benchmark::RegisterBenchmark(("BM_HighwayExp" + suffix).c_str(),
+                                 [f = t.exp](benchmark::State& s) { RunBlocks(s, ExpArguments(), f); });
+    benchmark::RegisterBenchmark(("BM_HighwayLog" + suffix).c_str(),
+                                 [f = t.log](benchmark::State& s) { RunBlocks(s, Levels(), f); });
+  }
+  return true;
+}();
+
+void BM_ExpPairThroughBlock(benchmark::State& state)
+{
+  RunBlocks(state, ExpArguments(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; i += 2)
+      _mm_storeu_pd(out + i, velquin::ExpPair(_mm_loadu_pd(in + i)));
+  });
+}
+BENCHMARK(BM_ExpPairThroughBlock);
+
+void BM_StdLogThroughBlock(benchmark::State& state)
+{
+  RunBlocks(state, Levels(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+      out[i] = std::log(in[i]);
+  });
+}
+BENCHMARK(BM_StdLogThroughBlock);
+
+#ifdef VELQUIN_BENCH_SLEEF
+void BM_SleefExp2(benchmark::State& state)
+{
+  RunBlocks(state, ExpArguments(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; i += 2)
+      _mm_storeu_pd(out + i, Sleef_expd2_u10(_mm_loadu_pd(in + i)));
+  });
+}
+BENCHMARK(BM_SleefExp2);
+
+void BM_SleefLog2(benchmark::State& state)
+{
+  RunBlocks(state, Levels(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; i += 2)
+      _mm_storeu_pd(out + i, Sleef_logd2_u10(_mm_loadu_pd(in + i)));
+  });
+}
+BENCHMARK(BM_SleefLog2);
+
+// The 256- and 512-bit SLEEF functions need AVX2 or AVX-512 wherever they are called from: they
+// are called from functions compiled for those sets, on processors that have them. sleef.h only
+// declares them in translation units built for those sets.
+extern "C" {
+__attribute__((target("avx2,fma"))) __m256d Sleef_expd4_u10avx2(__m256d);
+__attribute__((target("avx2,fma"))) __m256d Sleef_logd4_u10avx2(__m256d);
+__attribute__((target("avx512f"))) __m512d Sleef_expd8_u10avx512f(__m512d);
+__attribute__((target("avx512f"))) __m512d Sleef_logd8_u10avx512f(__m512d);
+}
+__attribute__((target("avx2,fma"))) void SleefExp4(const double* in, double* out, size_t count)
+{
+  for (size_t i = 0; i < count; i += 4)
+    _mm256_storeu_pd(out + i, Sleef_expd4_u10avx2(_mm256_loadu_pd(in + i)));
+}
+__attribute__((target("avx2,fma"))) void SleefLog4(const double* in, double* out, size_t count)
+{
+  for (size_t i = 0; i < count; i += 4)
+    _mm256_storeu_pd(out + i, Sleef_logd4_u10avx2(_mm256_loadu_pd(in + i)));
+}
+__attribute__((target("avx512f"))) void SleefExp8(const double* in, double* out, size_t count)
+{
+  for (size_t i = 0; i < count; i += 8)
+    _mm512_storeu_pd(out + i, Sleef_expd8_u10avx512f(_mm512_loadu_pd(in + i)));
+}
+__attribute__((target("avx512f"))) void SleefLog8(const double* in, double* out, size_t count)
+{
+  for (size_t i = 0; i < count; i += 8)
+    _mm512_storeu_pd(out + i, Sleef_logd8_u10avx512f(_mm512_loadu_pd(in + i)));
+}
+
+const bool gSleefRegistered = [] {
+  const int64_t supported = hwy::SupportedTargets();
+  if (supported & HWY_AVX2)
+  {
+    benchmark::RegisterBenchmark("BM_SleefExp4/AVX2", [](benchmark::State& s) { RunBlocks(s, ExpArguments(), SleefExp4); });
+    benchmark::RegisterBenchmark("BM_SleefLog4/AVX2", [](benchmark::State& s) { RunBlocks(s, Levels(), SleefLog4); });
+  }
+  if (supported & HWY_AVX3)
+  {
+    benchmark::RegisterBenchmark("BM_SleefExp8/AVX512", [](benchmark::State& s) { RunBlocks(s, ExpArguments(), SleefExp8); });
+    benchmark::RegisterBenchmark("BM_SleefLog8/AVX512", [](benchmark::State& s) { RunBlocks(s, Levels(), SleefLog8); });
+  }
+  return true;
+}();
+#endif
+
+// The automatic release's coefficients for both channels, 128 levels at a time, at 48 kHz and a
+// -6 dB threshold; compare BM_AutoReleaseCoefficientPair in PairMathBench.
+void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
+{
+  const std::vector<double>& levels = Levels();
+  std::vector<double> outputs(levels.size());
+  const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < levels.size(); i += 128)
+      velquin::block::AutoReleaseCoefficients(&levels[i], &outputs[i], 128, curve);
+    benchmark::DoNotOptimize(outputs.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPairs));
+  state.SetLabel(velquin::block::TargetName());
+}
+BENCHMARK(BM_AutoReleaseCoefficientBlock);
+
+} // namespace
+#endif
