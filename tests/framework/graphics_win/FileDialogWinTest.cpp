@@ -68,7 +68,10 @@ protected:
   {
     if (!mOwner.Exists())
       GTEST_SKIP() << "no display: windows cannot be made";
-    mFolder = std::filesystem::path(VELQUIN_TEST_TMP) / "file-dialog";
+    // A folder per test: ctest runs the cases side by side, and Windows refuses to remove a
+    // folder that another process's dialog still has open.
+    mFolder = std::filesystem::path(VELQUIN_TEST_TMP) /
+              (std::string("file-dialog-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(mFolder);
     std::filesystem::create_directories(mFolder);
     gSeen = {};
