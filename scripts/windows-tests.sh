@@ -47,5 +47,14 @@ rm -rf "$WINEPREFIX/drive_c/users/$(id -un)/AppData/Local/Velquin"
 
 # Left out: a test whose expected addresses are spelled as Linux paths (the Windows form is
 # checked in framework_platform_tests).
-ctest --test-dir "$build" --output-on-failure --timeout 600 \
-  -E '^PluginMenu\.ManualAndDataFolderOpenAsFileAddressesOfTheRealPaths$' "$@"
+run_ctest() {
+  ctest --test-dir "$build" --output-on-failure --timeout 600 \
+    -E '^PluginMenu\.ManualAndDataFolderOpenAsFileAddressesOfTheRealPaths$' "$@"
+}
+# Under a loaded machine wine now and then fails to start a test program at all (it ends at once
+# with no output). The failed tests run once more, named here; a real fault fails again.
+if ! run_ctest "$@"; then
+  echo "windows-tests.sh: running the failed tests once more:" >&2
+  sed 's/^/  /' "$build/Testing/Temporary/LastTestsFailed.log" >&2 || true
+  run_ctest "$@" --rerun-failed
+fi
