@@ -61,25 +61,6 @@ void PumpMessagesFor(std::chrono::milliseconds duration)
   PumpMessagesUntil([] { return false; }, duration);
 }
 
-bool PumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (true)
-  {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-    {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (condition())
-      return true;
-    if (std::chrono::steady_clock::now() >= end)
-      return false;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-}
-
 void PostKey(HWND window, WPARAM key)
 {
   PostMessageW(window, WM_KEYDOWN, key, 1);

@@ -4,6 +4,8 @@
 // dialogs under test, and a message pump. Creating windows needs a display: without one the
 // window is not made and the test skips.
 
+#include "tests/support/WinMessages.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -39,8 +41,6 @@ private:
 
 // Dispatches the thread's messages for the given time.
 void PumpMessagesFor(std::chrono::milliseconds duration);
-// Dispatches messages until the condition holds or the time is up; returns the condition.
-bool PumpMessagesUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout);
 
 // Keys as the menu loop reads them: posted to the menu's window (or the thread's focus).
 void PostKey(HWND window, WPARAM key);

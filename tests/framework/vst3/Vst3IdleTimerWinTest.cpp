@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/WinMessages.h"
+
 #include <windows.h>
 
 #include <chrono>
@@ -23,40 +25,6 @@ using namespace velquin::testhost;
 using namespace std::chrono_literals;
 
 constexpr Vst::ParamID kLookAheadId = 7;
-
-// Other test programs run beside this one under the same wine server, with windows of the same
-// class: only ours count.
-bool OfThisProcess(HWND window)
-{
-  DWORD process = 0;
-  GetWindowThreadProcessId(window, &process);
-  return process == GetCurrentProcessId();
-}
-
-int TimerWindows()
-{
-  int count = 0;
-  const wchar_t* name = platform::SharedIdleTimerWindowClass();
-  for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, name, nullptr); w; w = FindWindowExW(HWND_MESSAGE, w, name, nullptr))
-    if (OfThisProcess(w))
-      ++count;
-  return count;
-}
-
-bool PumpUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  while (!condition())
-  {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-      DispatchMessageW(&msg);
-    if (std::chrono::steady_clock::now() >= end)
-      return condition();
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  return true;
-}
 
 // An initialised instance with a component handler, as a host without a run loop makes it.
 struct TimedInstance
@@ -121,7 +89,7 @@ TEST_F(Vst3SystemIdleTimer, LatencyReachesTheHostWithoutAnEditorWhileTheUiThread
 {
   TimedInstance instance(&reaper);
   ASSERT_TRUE(instance.Ready());
-  if (TimerWindows() == 0)
+  if (test::SharedIdleTimerWindowsOfThisProcess() == 0)
     GTEST_SKIP() << "no windows can be made here (no display)";
   EXPECT_TRUE(instance.Wrapper().HasIdleTimer());
   Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
@@ -132,7 +100,7 @@ TEST_F(Vst3SystemIdleTimer, LatencyReachesTheHostWithoutAnEditorWhileTheUiThread
   // Short to long look-ahead at 1x: 512 to 2560 samples; REAPER hears of it at an idle tick.
   instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
   EXPECT_TRUE(instance.handler.restarts.empty());
-  ASSERT_TRUE(PumpUntil([&] { return !instance.handler.restarts.empty(); }, 500ms))
+  ASSERT_TRUE(test::PumpMessagesUntil([&] { return !instance.handler.restarts.empty(); }, 500ms))
     << "within a few periods of " << platform::SharedIdleTimerClient::kIntervalMs << " ms";
   EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
   EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
@@ -143,16 +111,16 @@ TEST_F(Vst3SystemIdleTimer, InstancesShareOneTimerWindowThatGoesWithTheLast)
   {
     TimedInstance first(&reaper);
     ASSERT_TRUE(first.Ready());
-    if (TimerWindows() == 0)
+    if (test::SharedIdleTimerWindowsOfThisProcess() == 0)
       GTEST_SKIP() << "no windows can be made here (no display)";
     {
       TimedInstance second(&reaper);
       ASSERT_TRUE(second.Ready());
-      EXPECT_EQ(TimerWindows(), 1);
+      EXPECT_EQ(test::SharedIdleTimerWindowsOfThisProcess(), 1);
     }
-    EXPECT_EQ(TimerWindows(), 1);
+    EXPECT_EQ(test::SharedIdleTimerWindowsOfThisProcess(), 1);
   }
-  EXPECT_EQ(TimerWindows(), 0);
+  EXPECT_EQ(test::SharedIdleTimerWindowsOfThisProcess(), 0);
 }
 
 } // namespace
