@@ -62,11 +62,30 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
 
   constexpr int kChunk = 128;
   double signalL[kChunk], signalR[kChunk], gainsL[kChunk], gainsR[kChunk], ratiosL[kChunk], ratiosR[kChunk];
+  // The gain-reduction meters of a chunk are stepped inside the next chunk's limiter loop: both
+  // are chains of dependent steps, and interleaved they wait for their results side by side.
+  struct PendingReductions
+  {
+    Meters meters;
+    double* left;
+    double* right;
+    int count;
+    void Step(int j) noexcept { meters.ProcessGainReduction(_mm_setr_pd(left[j], right[j])); }
+    void operator()(int32_t j) noexcept
+    {
+      if (j < count)
+        Step(j);
+    }
+  };
+  double reductionsL[kChunk], reductionsR[kChunk];
+  PendingReductions pending{meters, reductionsL, reductionsR, 0};
   for (int start = 0; start < count; start += kChunk)
   {
     const int n = std::min(kChunk, count - start);
     LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, signalL, signalR,
-                              gainsL, gainsR, n, settings.segmentMode);
+                              gainsL, gainsR, n, settings.segmentMode, pending);
+    for (int j = n; j < pending.count; ++j) // a last chunk shorter than the one before
+      pending.Step(j);
     block::ApplyLinkedGains(gainsL, gainsR, signalL, signalR, settings.link, signalL, signalR, n);
 
     if (settings.saturate)
@@ -98,14 +117,18 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
       }
       // The meters show each channel's own reduction, not the linked one.
       for (int j = 0; j < n; ++j)
-        meters.ProcessGainReduction(_mm_mul_pd(_mm_setr_pd(gainsL[j], gainsR[j]), _mm_setr_pd(ratiosL[j], ratiosR[j])));
+      {
+        pending.left[j] = gainsL[j] * ratiosL[j];
+        pending.right[j] = gainsR[j] * ratiosR[j];
+      }
     }
     else
     {
       clipL.gainRatio = clipR.gainRatio = 1.0;
-      for (int j = 0; j < n; ++j)
-        meters.ProcessGainReduction(_mm_setr_pd(gainsL[j], gainsR[j]));
+      std::copy_n(gainsL, n, pending.left);
+      std::copy_n(gainsR, n, pending.right);
     }
+    pending.count = n;
 
     if (settings.volumeMode)
     {
@@ -116,6 +139,9 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
     std::copy_n(signalR, n, outR + start);
   }
 
+  for (int j = 0; j < pending.count; ++j)
+    pending.Step(j);
+  meters = pending.meters;
   units.clippers[0].Store(clipL);
   units.clippers[1].Store(clipR);
   meters.Store(count > 0);

@@ -21,12 +21,22 @@ public:
                            const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
                            double* gainsRight, int32_t count, int32_t segmentMode) noexcept;
 
+  // As above, calling beside(i) once for every i from 0 to count - 1, in order, as sample i is
+  // done; `beside` is copied for the loop and assigned back after it. The limiters' steps are chains, each waiting for the one before; other chained work
+  // (a meter) stepped in the same loop fills the time they leave the processor idle.
+  template <typename Beside>
+  static void ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,
+                           const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
+                           double* gainsRight, int32_t count, int32_t segmentMode, Beside& beside) noexcept;
+
 private:
   static int32_t SegmentStart(const LookAheadLimiter::Running& r) noexcept;
-  template <int32_t kMode, bool kAuto, bool kSteady>
+  template <int32_t kMode, bool kAuto, bool kSteady, typename Beside>
   static void Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft,
                   const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
-                  double* gainsRight, int32_t count) noexcept;
+                  double* gainsRight, int32_t count, Beside& beside) noexcept;
 };
 
 } // namespace velquin
+
+#include "core/dsp/LimiterPairRun.h"

@@ -220,9 +220,11 @@ TEST(VelquinChain, EveryOutputSampleAndMeterEqualsTheSingleChannelUnitsStepBySte
       volume.longLookAhead = 1;
       cases.push_back(volume);
     }
-  // Host blocks of the announced size and of an odd smaller size, alternately.
+  // Host blocks of the announced size, of a size below the engine's inner chunk of 128 frames,
+  // and of one that ends on a shorter chunk, in turn.
+  constexpr int kHostBlocks[] = {512, 100, 300};
   for (size_t k = 0; k < cases.size(); ++k)
-    ExpectEngineMatchesModel(cases[k], k % 2 == 0 ? 512 : 100);
+    ExpectEngineMatchesModel(cases[k], kHostBlocks[k % 3]);
 }
 
 TEST(VelquinChain, InPlaceBlocksMeterTheInputBeforeTheChainOverwritesIt)

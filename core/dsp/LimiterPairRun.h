@@ -1,0 +1,249 @@
+#pragma once
+
+// The pair's loop, a template so that callers can step work of their own beside it (see
+// LimiterPair::ProcessBlock). Included by LimiterPair.h.
+
+#include <emmintrin.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <type_traits>
+
+#include "core/dsp/BlockKernels.h"
+#include "core/dsp/FollowerPair.h"
+#include "core/dsp/Lanes.h"
+
+namespace velquin {
+
+namespace limiter_pair_detail {
+
+inline __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(left, right); }
+
+// condition ? a : b, with masks: segment ends follow the signal, and a branch on them would
+// mispredict.
+inline double* Choose(int condition, double* a, double* b) noexcept
+{
+  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(condition != 0);
+  return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(a) & mask) |
+                                   (reinterpret_cast<uintptr_t>(b) & ~mask));
+}
+
+// The step calls that differ between the general and the steady follower pair.
+inline __m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
+inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
+inline void Unpack(const FollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool) noexcept
+{
+  pair.Unpack(left, right);
+}
+inline void Unpack(const SteadyFollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
+            bool stepped) noexcept
+{
+  pair.Unpack(left, right, stepped);
+}
+
+} // namespace limiter_pair_detail
+
+// One limiter per lane. The ring cursor is shared: both rings have one length and move
+// together.
+template <int32_t kMode, bool kAuto, bool kSteady, typename Beside>
+void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r, const double* inputLeft,
+                      const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,
+                      double* gainsRight, int32_t count, Beside& beside) noexcept
+{
+  using namespace limiter_pair_detail;
+  // A copy of its own lets the compiler keep the side work's state in registers: stores to the
+  // rings and outputs could otherwise alias it and force a reload on every step.
+  Beside side = beside;
+  constexpr int32_t kWidth = LookAheadLimiter::kEntryWidth;
+  const __m128d zero = _mm_setzero_pd();
+  const __m128d one = _mm_set1_pd(1.0);
+  const __m128d inputGain = Pair(l.inputGain, r.inputGain);
+  const __m128d threshold = Pair(l.threshold, r.threshold);
+  const __m128d lookAheadLength = Pair(l.lookAheadLength, r.lookAheadLength);
+
+  __m128d segmentSign = Pair(l.segmentSign, r.segmentSign);
+  __m128d segmentLength = Pair(l.segmentLength, r.segmentLength);
+  __m128d segmentPeak = Pair(l.segmentPeak, r.segmentPeak);
+  __m128d heldGain = Pair(l.heldGain, r.heldGain);
+  __m128d previous = Pair(l.previousSample, r.previousSample);
+  __m128d smoothed = Pair(l.smoothedGain, r.smoothedGain);
+  __m128d glided = zero;
+  __m128d autoReleaseLevel = Pair(l.autoReleaseLevel, r.autoReleaseLevel);
+  __m128d magnitude = zero;
+  using Followers = std::conditional_t<kSteady, SteadyFollowerPair, FollowerPair>;
+  Followers detector(l.levelDetector, r.levelDetector);
+  Followers autoReleaseDetector(l.autoReleaseDetector, r.autoReleaseDetector);
+  Followers smoother(l.gainSmoother, r.gainSmoother);
+
+  double* const ringLeft = l.ring;
+  double* const ringRight = r.ring;
+  const int32_t ringSize = l.ringSize;
+  int32_t position = l.writePosition;
+  int32_t startLeft = SegmentStart(l);
+  int32_t startRight = SegmentStart(r);
+  // Where a segment end that writes no gain writes instead.
+  double discard[kWidth];
+  // The automatic-release detector is instantaneous: its levels, and so the release
+  // coefficients, follow from the input alone and are worked out a run ahead, in vectors as
+  // wide as the processor has.
+  constexpr int32_t kRun = 128;
+  double levelsLeft[kRun], levelsRight[kRun], releasesLeft[kRun], releasesRight[kRun];
+
+  for (int32_t i = 0; i < count; ++i)
+  {
+    const int32_t inRun = i % kRun;
+    if (kAuto && inRun == 0)
+    {
+      const int32_t n = std::min(kRun, count - i);
+      bool followed = false;
+      if constexpr (kSteady)
+        followed = autoReleaseDetector.FollowInstantly(inputLeft + i, inputRight + i, inputGain, n, levelsLeft,
+                                                       levelsRight);
+      for (int32_t j = 0; !followed && j < n; ++j)
+      {
+        const __m128d level = autoReleaseDetector.Process(
+          _mm_andnot_pd(_mm_set1_pd(-0.0), _mm_mul_pd(Pair(inputLeft[i + j], inputRight[i + j]), inputGain)));
+        levelsLeft[j] = Lane0(level);
+        levelsRight[j] = Lane1(level);
+      }
+      autoReleaseLevel = Pair(levelsLeft[n - 1], levelsRight[n - 1]);
+      block::AutoReleaseCoefficients(levelsLeft, releasesLeft, n, l.autoReleaseCurve);
+      block::AutoReleaseCoefficients(levelsRight, releasesRight, n, r.autoReleaseCurve);
+    }
+    const __m128d x = _mm_mul_pd(Pair(inputLeft[i], inputRight[i]), inputGain);
+    const __m128d defining = kMode == LookAheadLimiter::kSoftSegments ? x : _mm_sub_pd(x, previous);
+    const __m128d sign =
+      _mm_sub_pd(_mm_and_pd(_mm_cmpgt_pd(defining, zero), one), _mm_and_pd(_mm_cmplt_pd(defining, zero), one));
+    previous = x;
+
+    // A segment goes on while the sign stays; its counter stops above the look-ahead. An
+    // ending segment's gain goes into its first entry unless it was too long for the ring.
+    const __m128d same = _mm_cmpeq_pd(sign, segmentSign);
+    const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
+    const __m128d writes = _mm_andnot_pd(same, _mm_andnot_pd(_mm_cmpeq_pd(segmentSign, zero), lengthFits));
+    const __m128d gain = SelectLanes(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
+    const int writeBits = _mm_movemask_pd(writes);
+    const int sameBits = _mm_movemask_pd(same);
+    double* const endLeft = Choose(writeBits & 1, ringLeft + startLeft, discard);
+    endLeft[1] = Lane0(gain);
+    endLeft[2] = Lane0(segmentLength);
+    double* const endRight = Choose(writeBits & 2, ringRight + startRight, discard);
+    endRight[1] = Lane1(gain);
+    endRight[2] = Lane1(segmentLength);
+    startLeft = (sameBits & 1) ? startLeft : position;
+    startRight = (sameBits & 2) ? startRight : position;
+    segmentLength = _mm_and_pd(same, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));
+    segmentSign = sign;
+
+    magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+    __m128d detected;
+    if constexpr (kAuto)
+      detected = detector.Process(magnitude, Pair(releasesLeft[inRun], releasesRight[inRun]));
+    else
+      detected = detector.Process(magnitude);
+    segmentPeak = _mm_max_pd(detected, _mm_and_pd(same, segmentPeak));
+
+    ringLeft[position] = Lane0(x);
+    ringLeft[position + 1] = -1.0;
+    ringLeft[position + 2] = 0.0;
+    ringRight[position] = Lane1(x);
+    ringRight[position + 1] = -1.0;
+    ringRight[position + 2] = 0.0;
+    position += kWidth;
+    if (position == ringSize)
+      position = 0;
+
+    const double* outLeft = ringLeft + position;
+    const double* outRight = ringRight + position;
+    const __m128d entryGain = Pair(outLeft[1], outRight[1]);
+    const __m128d starts = _mm_cmpge_pd(entryGain, zero);
+    heldGain = SelectLanes(starts, entryGain, heldGain);
+    if constexpr (kMode == LookAheadLimiter::kHardSegments)
+    {
+      const __m128d glide = Pair(l.glideCoefficients[static_cast<int32_t>(outLeft[2])],
+                                 r.glideCoefficients[static_cast<int32_t>(outRight[2])]);
+      smoother.Retune(starts, glide);
+      glided = _mm_or_pd(glided, starts);
+      smoothed = Glide(smoother, heldGain);
+    }
+    else
+    {
+      smoothed = heldGain;
+    }
+    delayedLeft[i] = outLeft[0];
+    delayedRight[i] = outRight[0];
+    gainsLeft[i] = Lane0(smoothed);
+    gainsRight[i] = Lane1(smoothed);
+    side(i);
+  }
+  beside = side;
+
+  l.writePosition = position;
+  r.writePosition = position;
+  SplitLanes(segmentSign, l.segmentSign, r.segmentSign);
+  SplitLanes(segmentLength, l.segmentLength, r.segmentLength);
+  SplitLanes(segmentPeak, l.segmentPeak, r.segmentPeak);
+  SplitLanes(heldGain, l.heldGain, r.heldGain);
+  SplitLanes(previous, l.previousSample, r.previousSample);
+  SplitLanes(smoothed, l.smoothedGain, r.smoothedGain);
+  const int glidedBits = _mm_movemask_pd(glided);
+  l.glideChanged = l.glideChanged || (glidedBits & 1) != 0;
+  r.glideChanged = r.glideChanged || (glidedBits & 2) != 0;
+  if (kAuto && count > 0)
+  {
+    SplitLanes(autoReleaseLevel, l.autoReleaseLevel, r.autoReleaseLevel);
+    l.autoReleaseFollowed = true;
+    r.autoReleaseFollowed = true;
+  }
+  Unpack(detector, l.levelDetector, r.levelDetector, count > 0);
+  if constexpr (kAuto)
+    Unpack(autoReleaseDetector, l.autoReleaseDetector, r.autoReleaseDetector, count > 0);
+  if constexpr (kMode == LookAheadLimiter::kHardSegments)
+    Unpack(smoother, l.gainSmoother, r.gainSmoother, count > 0);
+}
+
+template <typename Beside>
+void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,
+                               const double* inputRight, double* delayedLeft, double* delayedRight,
+                               double* gainsLeft, double* gainsRight, int32_t count, int32_t segmentMode,
+                               Beside& beside) noexcept
+{
+  const bool known = segmentMode == LookAheadLimiter::kSoftSegments || segmentMode == LookAheadLimiter::kHardSegments;
+  LookAheadLimiter::Running l = left.Load();
+  LookAheadLimiter::Running r = right.Load();
+  if (!known || l.ring == nullptr || r.ring == nullptr || l.ringSize != r.ringSize ||
+      l.writePosition != r.writePosition || l.lookAheadLength != r.lookAheadLength ||
+      (l.autoRelease != 0) != (r.autoRelease != 0))
+  {
+    left.ProcessBlock(inputLeft, delayedLeft, gainsLeft, count, segmentMode);
+    right.ProcessBlock(inputRight, delayedRight, gainsRight, count, segmentMode);
+    for (int32_t i = 0; i < count; ++i)
+      beside(i);
+    return;
+  }
+  const bool autoRelease = l.autoRelease != 0;
+  const bool hard = segmentMode == LookAheadLimiter::kHardSegments;
+  // Once signal has arrived, every follower the run uses is steady.
+  const bool steady = SteadyFollowerPair::Applies(l.levelDetector, r.levelDetector) &&
+                      (!autoRelease || SteadyFollowerPair::Applies(l.autoReleaseDetector, r.autoReleaseDetector)) &&
+                      (!hard || (SteadyFollowerPair::Applies(l.gainSmoother, r.gainSmoother) &&
+                                 SteadyFollowerPair::HasEqualCoefficients(l.gainSmoother, r.gainSmoother)));
+  using RunFunction = void (*)(LookAheadLimiter::Running&, LookAheadLimiter::Running&, const double*, const double*,
+                               double*, double*, double*, double*, int32_t, Beside&) noexcept;
+  constexpr int32_t kHard = LookAheadLimiter::kHardSegments;
+  constexpr int32_t kSoft = LookAheadLimiter::kSoftSegments;
+  // [hard][auto][steady]
+  static constexpr RunFunction kRuns[2][2][2] = {
+    {{&Run<kSoft, false, false, Beside>, &Run<kSoft, false, true, Beside>},
+     {&Run<kSoft, true, false, Beside>, &Run<kSoft, true, true, Beside>}},
+    {{&Run<kHard, false, false, Beside>, &Run<kHard, false, true, Beside>},
+     {&Run<kHard, true, false, Beside>, &Run<kHard, true, true, Beside>}}};
+  kRuns[hard][autoRelease][steady](l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft, gainsRight,
+                                   count, beside);
+  left.Store(l);
+  right.Store(r);
+}
+
+
+} // namespace velquin
