@@ -28,8 +28,11 @@ constexpr size_t kPartLanes = hn::MaxLanes(D4());
 constexpr size_t kParts = 4 / kPartLanes;
 static_assert(kParts * kPartLanes == 4);
 
-// A frame group: one full vector of frames per channel.
-using D = hn::ScalableTag<double>;
+// A frame group: one vector of frames per channel, no wider than four lanes either. With
+// 512-bit vectors in flight the processor closes a port and lowers its clock for the whole
+// pass, which costs the recursion more than the wider groups save
+// (bench/core/dsp/DspBench.cpp, HostMeters).
+using D = hn::CappedTag<double, 4>;
 using V = hn::Vec<D>;
 
 void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
