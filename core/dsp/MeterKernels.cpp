@@ -20,46 +20,41 @@ HWY_BEFORE_NAMESPACE();
 namespace velquin::block::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The four meters of a frame side by side: one vector where the processor has four lanes of
-// doubles, two halves on the 128-bit sets.
-using D4 = hn::CappedTag<double, 4>;
-using V4 = hn::Vec<D4>;
-constexpr size_t kPartLanes = hn::MaxLanes(D4());
-constexpr size_t kParts = 4 / kPartLanes;
-static_assert(kParts * kPartLanes == 4);
-
-// A frame group: one vector of frames per channel, no wider than four lanes either. With
-// 512-bit vectors in flight the processor closes a port and lowers its clock for the whole
-// pass, which costs the recursion more than the wider groups save
-// (bench/core/dsp/DspBench.cpp, HostMeters).
+// Vectors of at most four lanes: the four meters of a frame side by side (one vector where
+// the processor has four lanes of doubles, two halves on the 128-bit sets), and as many frames
+// of a channel. Wider groups would not pay: with 512-bit vectors in flight the processor
+// closes a port and lowers its clock for the whole pass, which costs the recursion more than
+// the wider groups save (bench/core/dsp/DspBench.cpp, HostMeters).
 using D = hn::CappedTag<double, 4>;
 using V = hn::Vec<D>;
+constexpr size_t kPartLanes = hn::MaxLanes(D());
+constexpr size_t kParts = 4 / kPartLanes;
+static_assert(kParts * kPartLanes == 4);
 
 void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
                              double* outRight, const double lower[2], const double upper[2], int32_t count,
                              HostMeterRun& run)
 {
   const D d;
-  const D4 d4;
   const size_t lanes = hn::Lanes(d);
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
 
   const V gain = hn::Set(d, inputGain);
   const V low[2] = {hn::Set(d, lower[0]), hn::Set(d, lower[1])};
   const V high[2] = {hn::Set(d, upper[0]), hn::Set(d, upper[1])};
-  const V4 snap = hn::Set(d4, EnvelopeFollower::kSnapToZero);
-  const V4 one = hn::Set(d4, 1.0);
+  const V snap = hn::Set(d, EnvelopeFollower::kSnapToZero);
+  const V one = hn::Set(d, 1.0);
 
   // Needles, kept in locals for the loop. envelope/attack/release: the followers' own values;
   // lastRise: 1 in the lanes whose latest frame rose, else 0; rose: 1 in those where any did.
-  V4 envelope[kParts], attack[kParts], release[kParts], lastRise[kParts], rose[kParts];
+  V envelope[kParts], attack[kParts], release[kParts], lastRise[kParts], rose[kParts];
   for (size_t p = 0; p < kParts; ++p)
   {
-    envelope[p] = hn::LoadU(d4, run.levelEnvelope + p * kPartLanes);
-    attack[p] = hn::LoadU(d4, run.levelAttack + p * kPartLanes);
-    release[p] = hn::LoadU(d4, run.levelRelease + p * kPartLanes);
-    lastRise[p] = hn::Zero(d4);
-    rose[p] = hn::Zero(d4);
+    envelope[p] = hn::LoadU(d, run.levelEnvelope + p * kPartLanes);
+    attack[p] = hn::LoadU(d, run.levelAttack + p * kPartLanes);
+    release[p] = hn::LoadU(d, run.levelRelease + p * kPartLanes);
+    lastRise[p] = hn::Zero(d);
+    rose[p] = hn::Zero(d);
   }
   // Peak holds, per channel and lane: the highest level so far above the held envelope (ties
   // keep the first, as only a higher level rises) and the frame it came in (-1: none yet).
@@ -101,14 +96,14 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
     {
       for (size_t p = 0; p < kParts; ++p)
       {
-        const V4 x = hn::Load(d4, frames + 4 * j + p * kPartLanes);
+        const V x = hn::Load(d, frames + 4 * j + p * kPartLanes);
         const auto rise = hn::Gt(x, envelope[p]);
-        const V4 coefficient = hn::IfThenElse(rise, attack[p], release[p]);
-        V4 next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
+        const V coefficient = hn::IfThenElse(rise, attack[p], release[p]);
+        V next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
         // Values under the snap are rare (a needle coming to rest): a branch keeps the
         // comparison off the chain from one frame to the next.
         const auto tiny = hn::Lt(next, snap);
-        if (HWY_UNLIKELY(!hn::AllFalse(d4, tiny)))
+        if (HWY_UNLIKELY(!hn::AllFalse(d, tiny)))
           next = hn::IfThenZeroElse(tiny, next);
         envelope[p] = next;
         lastRise[p] = hn::IfThenElseZero(rise, one);
@@ -137,9 +132,9 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
   HWY_ALIGN double lastRiseLanes[4], roseLanes[4];
   for (size_t p = 0; p < kParts; ++p)
   {
-    hn::StoreU(envelope[p], d4, run.levelEnvelope + p * kPartLanes);
-    hn::StoreU(lastRise[p], d4, lastRiseLanes + p * kPartLanes);
-    hn::StoreU(rose[p], d4, roseLanes + p * kPartLanes);
+    hn::StoreU(envelope[p], d, run.levelEnvelope + p * kPartLanes);
+    hn::StoreU(lastRise[p], d, lastRiseLanes + p * kPartLanes);
+    hn::StoreU(rose[p], d, roseLanes + p * kPartLanes);
   }
   HWY_ALIGN double highestLanes[hn::MaxLanes(d)], highestAtLanes[hn::MaxLanes(d)];
   for (size_t c = 0; c < 4; ++c)

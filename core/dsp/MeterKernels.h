@@ -31,8 +31,9 @@ struct HostMeterRun
 // then steps every meter of `run` over the block: the input meters on inputGain x the inputs,
 // the output meters on the clamped outputs. Every needle value equals what
 // EnvelopeFollower::Running::Process gives, step for step. The inputs must not alias the
-// outputs (metering in place would see the processed signal). Runs in vectors as wide as the
-// processor offers, chosen once at the first call; no allocation, no system call.
+// outputs (metering in place would see the processed signal). Runs in vectors of up to four
+// lanes on the instruction set the processor offers, chosen once at the first call; no
+// allocation, no system call.
 void ClampAndMeterFrames(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
                          double* outRight, const double lower[2], const double upper[2], int32_t count,
                          HostMeterRun& run) noexcept;
