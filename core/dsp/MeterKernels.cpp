@@ -81,10 +81,11 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
     hn::StoreU(level[3], d, outR);
 
     const V at = hn::Iota(d, static_cast<double>(first));
+    const auto valid = hn::FirstN(d, steps);
     for (size_t c = 0; c < 4; ++c)
     {
-      level[c] = hn::Abs(level[c]);
-      // Padding past `steps` is zero, which never rises above an envelope.
+      // Past `steps` (padding) a level of 0, which never rises above an envelope.
+      level[c] = hn::IfThenElseZero(valid, hn::Abs(level[c]));
       const auto rise = hn::Gt(level[c], highest[c]);
       highest[c] = hn::IfThenElse(rise, level[c], highest[c]);
       highestAt[c] = hn::IfThenElse(rise, at, highestAt[c]);

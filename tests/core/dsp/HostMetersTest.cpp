@@ -117,74 +117,82 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
 {
   const std::vector<Block> blocks = Blocks();
   const double inputGain = 1.7;
-  const double lower[2] = {-0.6, -0.5};
-  const double upper[2] = {0.6, 0.5};
-  test::ForEachTarget([&] {
-    Meters meters(20000), expected(20000);
-    int taken = 0, declined = 0;
-    for (size_t b = 0; b < blocks.size(); ++b)
-    {
-      SCOPED_TRACE("block " + std::to_string(b));
-      const Block& block = blocks[b];
-      const int32_t n = static_cast<int32_t>(block.in[0].size());
-      std::vector<double> out[2] = {block.out[0], block.out[1]};
-      std::vector<double> clampedOut[2];
-      for (int c = 0; c < 2; ++c)
+  // The engine's limits, and ranges off zero (then even silence clamps to a level).
+  struct Limits
+  {
+    double lower[2], upper[2];
+  };
+  for (const Limits& limits : {Limits{{-0.6, -0.5}, {0.6, 0.5}}, Limits{{0.1, -0.5}, {0.6, -0.2}}})
+  {
+    test::ForEachTarget([&] {
+      const double* lower = limits.lower;
+      const double* upper = limits.upper;
+      Meters meters(20000), expected(20000);
+      int taken = 0, declined = 0;
+      for (size_t b = 0; b < blocks.size(); ++b)
       {
-        clampedOut[c] = block.out[c];
-        for (double& x : clampedOut[c])
-          x = std::max(lower[c], std::min(upper[c], x));
-      }
-      for (int32_t i = 0; i < n; ++i)
-      {
-        const double frame[4] = {inputGain * block.in[0][i], inputGain * block.in[1][i], clampedOut[0][i],
-                                 clampedOut[1][i]};
-        for (int c = 0; c < 4; ++c)
+        SCOPED_TRACE("block " + std::to_string(b));
+        const Block& block = blocks[b];
+        const int32_t n = static_cast<int32_t>(block.in[0].size());
+        std::vector<double> out[2] = {block.out[0], block.out[1]};
+        std::vector<double> clampedOut[2];
+        for (int c = 0; c < 2; ++c)
         {
-          expected.levels[c].Process(frame[c]);
-          expected.peaks[c].Process(frame[c]);
+          clampedOut[c] = block.out[c];
+          for (double& x : clampedOut[c])
+            x = std::max(lower[c], std::min(upper[c], x));
         }
-      }
-
-      const Meters before = meters;
-      bool clamped = false;
-      if (ClampAndMeterHostBlock(meters.Followers(), block.in[0].data(), block.in[1].data(), inputGain,
-                                 out[0].data(), out[1].data(), lower, upper, n, clamped))
-      {
-        ++taken;
-        EXPECT_TRUE(clamped);
-      }
-      else
-      {
-        ++declined;
-        for (int c = 0; c < 4; ++c)
-        {
-          ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
-          ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
-        }
-        meters = expected;
-      }
-      for (int c = 0; c < 2; ++c)
         for (int32_t i = 0; i < n; ++i)
-          ASSERT_TRUE(Same(out[c][i], clamped ? clampedOut[c][i] : block.out[c][i])) << "channel " << c << " frame " << i;
-      for (int c = 0; c < 4; ++c)
-      {
-        ExpectSameFollower(meters.levels[c], expected.levels[c], "level " + std::to_string(c));
-        ExpectSameFollower(meters.peaks[c], expected.peaks[c], "peak " + std::to_string(c));
-      }
-      if (block.nonFinite)
-      {
-        for (Meters* m : {&meters, &expected})
+        {
+          const double frame[4] = {inputGain * block.in[0][i], inputGain * block.in[1][i], clampedOut[0][i],
+                                   clampedOut[1][i]};
           for (int c = 0; c < 4; ++c)
           {
-            m->levels[c].Reset();
-            m->peaks[c].Reset();
+            expected.levels[c].Process(frame[c]);
+            expected.peaks[c].Process(frame[c]);
           }
+        }
+
+        const Meters before = meters;
+        bool clamped = false;
+        if (ClampAndMeterHostBlock(meters.Followers(), block.in[0].data(), block.in[1].data(), inputGain,
+                                   out[0].data(), out[1].data(), lower, upper, n, clamped))
+        {
+          ++taken;
+          EXPECT_TRUE(clamped);
+        }
+        else
+        {
+          ++declined;
+          for (int c = 0; c < 4; ++c)
+          {
+            ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
+            ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
+          }
+          meters = expected;
+        }
+        for (int c = 0; c < 2; ++c)
+          for (int32_t i = 0; i < n; ++i)
+            ASSERT_TRUE(Same(out[c][i], clamped ? clampedOut[c][i] : block.out[c][i])) << "channel " << c << " frame " << i;
+        for (int c = 0; c < 4; ++c)
+        {
+          ExpectSameFollower(meters.levels[c], expected.levels[c], "level " + std::to_string(c));
+          ExpectSameFollower(meters.peaks[c], expected.peaks[c], "peak " + std::to_string(c));
+        }
+        if (block.nonFinite)
+        {
+          for (Meters* m : {&meters, &expected})
+            for (int c = 0; c < 4; ++c)
+            {
+              m->levels[c].Reset();
+              m->peaks[c].Reset();
+            }
+        }
       }
-    }
-    EXPECT_GT(taken, 100);
-    EXPECT_GT(declined, 20);
-  });
+      EXPECT_GT(taken, 100);
+      EXPECT_GT(declined, 20);
+    });
+  }
 }
 
 // The odd values one at a time, in each lane, at each position of a vector, against followers
