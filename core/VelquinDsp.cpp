@@ -7,6 +7,7 @@
 
 #include "core/dsp/BlockKernels.h"
 #include "core/dsp/Decibels.h"
+#include "core/dsp/HostMeters.h"
 #include "core/dsp/LimiterPair.h"
 #include "core/dsp/StereoMeters.h"
 
@@ -274,30 +275,51 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 
   // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
-  // the output meters then see what leaves the plug-in.
-  block::Clamp(out0, nFrames, mClippers[0].LowerClamp(), mClippers[0].UpperClamp());
-  block::Clamp(out1, nFrames, mClippers[1].LowerClamp(), mClippers[1].UpperClamp());
+  // the output meters then see what leaves the plug-in. Apart from in-place blocks (and a mono
+  // output, clamped twice over), the meters' common state takes one pass for the clamp and all
+  // eight followers.
+  const double lower[2] = {mClippers[0].LowerClamp(), mClippers[1].LowerClamp()};
+  const double upper[2] = {mClippers[0].UpperClamp(), mClippers[1].UpperClamp()};
+  bool clamped = false;
+  bool metered = false;
+  if (!inPlace && out0 != out1)
+  {
+    const HostMeterFollowers followers{
+      {&mLevelMeters[kLevelInputLeft], &mLevelMeters[kLevelInputRight], &mLevelMeters[kLevelOutputLeft],
+       &mLevelMeters[kLevelOutputRight]},
+      {&mPeakHoldMeters[kPeakInputLeft], &mPeakHoldMeters[kPeakInputRight], &mPeakHoldMeters[kPeakOutputLeft],
+       &mPeakHoldMeters[kPeakOutputRight]}};
+    metered = ClampAndMeterHostBlock(followers, in0, in1, Lane0(meterGain), out0, out1, lower, upper, nFrames, clamped);
+  }
+  if (!clamped)
+  {
+    block::Clamp(out0, nFrames, lower[0], upper[0]);
+    block::Clamp(out1, nFrames, lower[1], upper[1]);
+  }
   auto meterOutput = [&](auto& meters, int i) { meters.Process(_mm_setr_pd(out0[i], out1[i])); };
-  WithStereoMeters(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
-                   mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto outputMeters) {
-                     if (inPlace)
-                     {
-                       for (int i = 0; i < nFrames; ++i)
-                         meterOutput(outputMeters, i);
-                     }
-                     else
-                     {
-                       withInputMeters([&](auto inputMeters) {
+  if (!metered)
+  {
+    WithStereoMeters(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], mPeakHoldMeters[kPeakOutputLeft],
+                     mPeakHoldMeters[kPeakOutputRight], nFrames, [&](auto outputMeters) {
+                       if (inPlace)
+                       {
                          for (int i = 0; i < nFrames; ++i)
-                         {
-                           meterInput(inputMeters, i);
                            meterOutput(outputMeters, i);
-                         }
-                         inputMeters.Store(nFrames > 0);
-                       });
-                     }
-                     outputMeters.Store(nFrames > 0);
-                   });
+                       }
+                       else
+                       {
+                         withInputMeters([&](auto inputMeters) {
+                           for (int i = 0; i < nFrames; ++i)
+                           {
+                             meterInput(inputMeters, i);
+                             meterOutput(outputMeters, i);
+                           }
+                           inputMeters.Store(nFrames > 0);
+                         });
+                       }
+                       outputMeters.Store(nFrames > 0);
+                     });
+  }
 
   // At most one tick per block; the remainder carries over.
   mTickCounter += nFrames;

@@ -13,12 +13,16 @@
 #include <vector>
 
 #include "LiteralLimiter.h"
+#include "core/dsp/BlockKernels.h"
 #include "core/dsp/CeilingClipper.h"
 #include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/HostMeters.h"
 #include "core/dsp/LimiterPair.h"
 #include "core/dsp/LookAheadLimiter.h"
+#include "core/dsp/MeterBanks.h"
 #include "core/dsp/Oversampler.h"
 #include "core/dsp/SineSaturator.h"
+#include "core/dsp/StereoMeters.h"
 
 namespace {
 
@@ -197,5 +201,98 @@ BENCHMARK(BM_OversamplerRoundTrip)
   ->ArgNames({"block", "factor", "rate"})
   ->ArgsProduct({{64, 512, 4096}, {2, 4, 8, 16}, {48000}})
   ->ArgsProduct({{512}, {2, 4, 8, 16}, {44100}});
+
+// The engine's last step on a block that is not processed in place: clamp both outputs, then
+// step the input meters (on gain x input) and the output meters (on the clamped output). The
+// reference steps each stereo pair frame by frame as StereoMeters does; the one pass
+// (ClampAndMeterHostBlock) does it all at once where the meters are in their common state.
+// Items are frames.
+template <typename MeterBlock>
+void RunHostMeters(benchmark::State& state, MeterBlock&& meterBlock)
+{
+  const std::vector<double>& signal = Signal();
+  const size_t block = static_cast<size_t>(state.range(0));
+  MeterBank levels, peaks;
+  ConfigureLevelMeters(levels, 48000.0, 1);
+  ConfigurePeakHoldMeters(peaks, 48000.0, 1);
+  const HostMeterFollowers followers{
+    {&levels[kLevelInputLeft], &levels[kLevelInputRight], &levels[kLevelOutputLeft], &levels[kLevelOutputRight]},
+    {&peaks[kPeakInputLeft], &peaks[kPeakInputRight], &peaks[kPeakOutputLeft], &peaks[kPeakOutputRight]}};
+  std::vector<double> outL(block), outR(block);
+  const size_t rightOffset = 1000;
+  size_t position = 0;
+  for (auto _ : state)
+  {
+    const double* inL = signal.data() + position;
+    const double* inR = signal.data() + position + rightOffset;
+    for (size_t i = 0; i < block; ++i)
+    {
+      outL[i] = 1.4 * inL[i];
+      outR[i] = -1.4 * inR[i];
+    }
+    meterBlock(followers, inL, inR, outL.data(), outR.data(), static_cast<int32_t>(block));
+    benchmark::DoNotOptimize(outL.data());
+    benchmark::DoNotOptimize(outR.data());
+    benchmark::ClobberMemory();
+    position = (position + block) % (kSignalLength - block - rightOffset);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(block));
+}
+
+constexpr double kMeterGain = 1.5;
+constexpr double kLower[2] = {-0.99, -0.99};
+constexpr double kUpper[2] = {0.99, 0.99};
+
+void MeterFrameByFrame(const HostMeterFollowers& f, const double* inL, const double* inR, const double* outL,
+                       const double* outR, int32_t n)
+{
+  const __m128d gain = _mm_set1_pd(kMeterGain);
+  WithStereoMeters(*f.levels[2], *f.levels[3], *f.peaks[2], *f.peaks[3], n, [&](auto outputMeters) {
+    WithStereoMeters(*f.levels[0], *f.levels[1], *f.peaks[0], *f.peaks[1], n, [&](auto inputMeters) {
+      for (int32_t i = 0; i < n; ++i)
+      {
+        inputMeters.Process(_mm_mul_pd(gain, _mm_setr_pd(inL[i], inR[i])));
+        outputMeters.Process(_mm_setr_pd(outL[i], outR[i]));
+      }
+      inputMeters.Store(n > 0);
+    });
+    outputMeters.Store(n > 0);
+  });
+}
+
+void BM_HostMetersFrameByFrame(benchmark::State& state)
+{
+  RunHostMeters(state, [](const HostMeterFollowers& f, const double* inL, const double* inR, double* outL,
+                          double* outR, int32_t n) {
+    block::Clamp(outL, n, kLower[0], kUpper[0]);
+    block::Clamp(outR, n, kLower[1], kUpper[1]);
+    MeterFrameByFrame(f, inL, inR, outL, outR, n);
+  });
+}
+BENCHMARK(BM_HostMetersFrameByFrame)->Arg(64)->Arg(512)->Arg(4096);
+
+void BM_HostMetersOnePass(benchmark::State& state)
+{
+  int64_t taken = 0, blocks = 0;
+  RunHostMeters(state, [&](const HostMeterFollowers& f, const double* inL, const double* inR, double* outL,
+                           double* outR, int32_t n) {
+    bool clamped = false;
+    ++blocks;
+    if (ClampAndMeterHostBlock(f, inL, inR, kMeterGain, outL, outR, kLower, kUpper, n, clamped))
+    {
+      ++taken;
+      return;
+    }
+    // Where the meters are not in their common state, frame by frame as the engine does.
+    if (!clamped)
+    {
+      block::Clamp(outL, n, kLower[0], kUpper[0]);
+      block::Clamp(outR, n, kLower[1], kUpper[1]);
+    }
+    MeterFrameByFrame(f, inL, inR, outL, outR, n);
+  });
+  state.counters["one_pass_share"] = blocks > 0 ? static_cast<double>(taken) / static_cast<double>(blocks) : 0.0;
+}
+BENCHMARK(BM_HostMetersOnePass)->Arg(64)->Arg(512)->Arg(4096);
 
 } // namespace

@@ -10,40 +10,15 @@
 #include <string>
 #include <vector>
 
-#include <hwy/highway.h>
-#include <hwy/targets.h>
+#include "tests/core/dsp/EveryTarget.h"
 
 namespace velquin {
 namespace {
 
+using test::ForEachTarget;
+
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
-
-// Every instruction set this build compiled that the processor runs, so that each is tested
-// here, not only the one the dispatch picks on this machine.
-std::vector<int64_t> RunnableTargets()
-{
-  std::vector<int64_t> targets;
-  const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
-  for (int bit = 0; bit < 63; ++bit)
-    if (runnable & (int64_t{1} << bit))
-      targets.push_back(int64_t{1} << bit);
-  return targets;
-}
-
-// Runs `check` once per instruction set, with the dispatch made to pick that one.
-template <typename Check>
-void ForEachTarget(Check&& check)
-{
-  for (int64_t target : RunnableTargets())
-  {
-    hwy::SetSupportedTargetsForTest(target);
-    SCOPED_TRACE(hwy::TargetName(target));
-    ASSERT_STREQ(block::TargetName(), hwy::TargetName(target));
-    check();
-  }
-  hwy::SetSupportedTargetsForTest(0);
-}
 
 // The release coefficient exactly as the rule states it: 20 log10, 3.5^(over/2.7 - 3.5) and
 // 10^(-1/(rate T)).

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/dsp/EnvelopeFollower.h"
+
+namespace velquin {
+
+// The followers of the host-rate meters, in the lane order of block::HostMeterRun: input left,
+// input right, output left, output right.
+struct HostMeterFollowers
+{
+  EnvelopeFollower* levels[4];
+  EnvelopeFollower* peaks[4];
+};
+
+// The final clamp and a whole block of input and output metering in one pass
+// (block::ClampAndMeterFrames), for a block not processed in place whose meters are all in
+// their common state: needles at work, peak holds whose hold outlasts the block. Every meter
+// value is what the followers' own Process would give.
+//
+// Returns whether it metered the block. When it did not, the meters are as they were and
+// `clamped` says whether the outputs were clamped all the same (a clamped sample clamps to
+// itself); the caller then meters frame by frame. Audio thread; no allocation.
+bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* inLeft, const double* inRight,
+                            double inputGain, double* outLeft, double* outRight, const double lower[2],
+                            const double upper[2], int32_t count, bool& clamped) noexcept;
+
+} // namespace velquin

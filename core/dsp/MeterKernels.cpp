@@ -1,0 +1,183 @@
+// Compiled once per instruction set (Highway's foreach_target re-includes this file); the
+// function at the end picks one at run time. Built without contraction of multiplies and adds
+// (see CMakeLists.txt): a needle's step is (envelope - level) x coefficient + level rounded
+// twice, as EnvelopeFollower computes it, on every processor.
+
+#include "core/dsp/MeterKernels.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "core/dsp/MeterKernels.cpp"
+#include <hwy/foreach_target.h> // IWYU pragma: keep
+#include <hwy/highway.h>
+
+#include "core/dsp/EnvelopeFollower.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace velquin::block::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// Vectors of at most four lanes: the four meters of a frame side by side (one vector where
+// the processor has four lanes of doubles, two halves on the 128-bit sets), and as many frames
+// of a channel. Wider groups would not pay: with 512-bit vectors in flight the processor
+// closes a port and lowers its clock for the whole pass, which costs the recursion more than
+// the wider groups save (bench/core/dsp/DspBench.cpp, HostMeters).
+using D = hn::CappedTag<double, 4>;
+using V = hn::Vec<D>;
+constexpr size_t kPartLanes = hn::MaxLanes(D());
+constexpr size_t kParts = 4 / kPartLanes;
+static_assert(kParts * kPartLanes == 4);
+
+void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
+                             double* outRight, const double lower[2], const double upper[2], int32_t count,
+                             HostMeterRun& run)
+{
+  const D d;
+  const size_t lanes = hn::Lanes(d);
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+
+  const V gain = hn::Set(d, inputGain);
+  const V low[2] = {hn::Set(d, lower[0]), hn::Set(d, lower[1])};
+  const V high[2] = {hn::Set(d, upper[0]), hn::Set(d, upper[1])};
+  const V snap = hn::Set(d, EnvelopeFollower::kSnapToZero);
+  const V one = hn::Set(d, 1.0);
+
+  // Needles, kept in locals for the loop. envelope/attack/release: the followers' own values;
+  // lastRise: 1 in the lanes whose latest frame rose, else 0; rose: 1 in those where any did.
+  V envelope[kParts], attack[kParts], release[kParts], lastRise[kParts], rose[kParts];
+  for (size_t p = 0; p < kParts; ++p)
+  {
+    envelope[p] = hn::LoadU(d, run.levelEnvelope + p * kPartLanes);
+    attack[p] = hn::LoadU(d, run.levelAttack + p * kPartLanes);
+    release[p] = hn::LoadU(d, run.levelRelease + p * kPartLanes);
+    lastRise[p] = hn::Zero(d);
+    rose[p] = hn::Zero(d);
+  }
+  // Peak holds, per channel and lane: the highest level so far above the held envelope (ties
+  // keep the first, as only a higher level rises) and the frame it came in (-1: none yet).
+  // Frame numbers are small integers, exact as doubles.
+  V highest[4], highestAt[4];
+  for (size_t c = 0; c < 4; ++c)
+  {
+    highest[c] = hn::Set(d, run.peakEnvelope[c]);
+    highestAt[c] = hn::Set(d, -1.0);
+  }
+
+  HWY_ALIGN double frames[4 * hn::MaxLanes(d)];
+  // `steps` frames from `first` on (steps <= lanes; the pointers hold whole vectors).
+  auto group = [&](size_t first, size_t steps, const double* inL, const double* inR, double* outL, double* outR) {
+    V level[4] = {hn::Mul(hn::LoadU(d, inL), gain), hn::Mul(hn::LoadU(d, inR), gain), hn::LoadU(d, outL),
+                  hn::LoadU(d, outR)};
+    for (size_t c = 0; c < 2; ++c)
+    {
+      // The order of the x86 min and max instructions: a NaN sample leaves as `upper`.
+      const V below = hn::IfThenElse(hn::Lt(level[2 + c], high[c]), level[2 + c], high[c]);
+      level[2 + c] = hn::IfThenElse(hn::Gt(below, low[c]), below, low[c]);
+    }
+    hn::StoreU(level[2], d, outL);
+    hn::StoreU(level[3], d, outR);
+
+    const V at = hn::Iota(d, static_cast<double>(first));
+    const auto valid = hn::FirstN(d, steps);
+    for (size_t c = 0; c < 4; ++c)
+    {
+      // Past `steps` (padding) a level of 0, which never rises above an envelope.
+      level[c] = hn::IfThenElseZero(valid, hn::Abs(level[c]));
+      const auto rise = hn::Gt(level[c], highest[c]);
+      highest[c] = hn::IfThenElse(rise, level[c], highest[c]);
+      highestAt[c] = hn::IfThenElse(rise, at, highestAt[c]);
+    }
+    hn::StoreInterleaved4(level[0], level[1], level[2], level[3], d, frames);
+
+    // The needles' recursion: SteadyFollowerPair's step on all four lanes at once.
+    for (size_t j = 0; j < steps; ++j)
+    {
+      for (size_t p = 0; p < kParts; ++p)
+      {
+        const V x = hn::Load(d, frames + 4 * j + p * kPartLanes);
+        const auto rise = hn::Gt(x, envelope[p]);
+        const V coefficient = hn::IfThenElse(rise, attack[p], release[p]);
+        V next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
+        // Values under the snap are rare (a needle coming to rest): a branch keeps the
+        // comparison off the chain from one frame to the next.
+        const auto tiny = hn::Lt(next, snap);
+        if (HWY_UNLIKELY(!hn::AllFalse(d, tiny)))
+          next = hn::IfThenZeroElse(tiny, next);
+        envelope[p] = next;
+        lastRise[p] = hn::IfThenElseZero(rise, one);
+        rose[p] = hn::Or(rose[p], lastRise[p]);
+      }
+    }
+  };
+
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes)
+    group(i, lanes, inLeft + i, inRight + i, outLeft + i, outRight + i);
+  if (i < n)
+  {
+    // The last, partial group works on zero-padded copies.
+    const size_t rest = n - i;
+    HWY_ALIGN double copies[4][hn::MaxLanes(d)] = {};
+    std::copy_n(inLeft + i, rest, copies[0]);
+    std::copy_n(inRight + i, rest, copies[1]);
+    std::copy_n(outLeft + i, rest, copies[2]);
+    std::copy_n(outRight + i, rest, copies[3]);
+    group(i, rest, copies[0], copies[1], copies[2], copies[3]);
+    std::copy_n(copies[2], rest, outLeft + i);
+    std::copy_n(copies[3], rest, outRight + i);
+  }
+
+  HWY_ALIGN double lastRiseLanes[4], roseLanes[4];
+  for (size_t p = 0; p < kParts; ++p)
+  {
+    hn::StoreU(envelope[p], d, run.levelEnvelope + p * kPartLanes);
+    hn::StoreU(lastRise[p], d, lastRiseLanes + p * kPartLanes);
+    hn::StoreU(rose[p], d, roseLanes + p * kPartLanes);
+  }
+  HWY_ALIGN double highestLanes[hn::MaxLanes(d)], highestAtLanes[hn::MaxLanes(d)];
+  for (size_t c = 0; c < 4; ++c)
+  {
+    run.levelLastRise[c] = lastRiseLanes[c] != 0.0;
+    run.levelRose[c] = roseLanes[c] != 0.0;
+
+    // Across lanes: the highest value, at the earliest frame among lanes that hold it.
+    hn::Store(highest[c], d, highestLanes);
+    hn::Store(highestAt[c], d, highestAtLanes);
+    double best = run.peakEnvelope[c];
+    double bestAt = -1.0;
+    for (size_t l = 0; l < lanes; ++l)
+    {
+      if (highestAtLanes[l] < 0.0)
+        continue;
+      if (bestAt < 0.0 || highestLanes[l] > best || (highestLanes[l] == best && highestAtLanes[l] < bestAt))
+      {
+        best = highestLanes[l];
+        bestAt = highestAtLanes[l];
+      }
+    }
+    run.peakEnvelope[c] = best;
+    run.peakLastRise[c] = static_cast<int32_t>(bestAt);
+  }
+}
+
+} // namespace velquin::block::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace velquin::block {
+
+HWY_EXPORT(ClampAndMeterFramesImpl);
+
+void ClampAndMeterFrames(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
+                         double* outRight, const double lower[2], const double upper[2], int32_t count,
+                         HostMeterRun& run) noexcept
+{
+  HWY_DYNAMIC_DISPATCH(ClampAndMeterFramesImpl)(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count,
+                                                run);
+}
+
+} // namespace velquin::block
+#endif
