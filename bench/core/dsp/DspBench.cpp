@@ -198,4 +198,21 @@ BENCHMARK(BM_OversamplerRoundTrip)
   ->ArgsProduct({{64, 512, 4096}, {2, 4, 8, 16}, {48000}})
   ->ArgsProduct({{512}, {2, 4, 8, 16}, {44100}});
 
+// A whole build as a sample-rate change runs it: every factor's resamplers, their warm-up and
+// the lag and delay measurements. range(0) = block, range(1) = rate.
+void BM_OversamplerBuild(benchmark::State& state)
+{
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  const double rate = static_cast<double>(state.range(1));
+  for (auto _ : state)
+  {
+    Oversampler oversampler;
+    benchmark::DoNotOptimize(oversampler.Build(1, 16, rate, block));
+  }
+}
+BENCHMARK(BM_OversamplerBuild)
+  ->ArgNames({"block", "rate"})
+  ->ArgsProduct({{512}, {44100, 48000, 96000}})
+  ->Unit(benchmark::kMillisecond);
+
 } // namespace
