@@ -18,7 +18,9 @@ constexpr int64_t kLibraryCallSamples = 2048;
 
 // Lag measurement: at least this many steps, and at least this many times the steps it
 // takes to the first output. libsoxr's bursts come from its block convolution, whose phases
-// repeat; the largest lag shows up within a few times the first fill (seen: under 6 times).
+// repeat; the largest lag shows up within a few times the first fill (seen with the smallest
+// transforms: under 6 times, at every factor to 256 with either transition band, and no larger
+// lag over 20 million steps after).
 constexpr int64_t kLagMinimumSteps = 4096;
 constexpr int64_t kLagFirstOutputMultiple = 16;
 constexpr int64_t kLagMaximumSteps = int64_t{1} << 22;
@@ -55,7 +57,10 @@ soxr* CreateConverter(double sourceRate, double destinationRate, double transiti
   quality.stopband_begin = 1.0;
   soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
   // The smallest transforms libsoxr allows: its output bursts, and so the fill length the
-  // adapter must keep, shrink with them, at little cost.
+  // adapter must keep, shrink with them, at little cost. Larger ones (2^9 to 2^12) bought no
+  // speed here, as most of the work is in the time-domain half-band stages, but they lengthen
+  // the fill (2^11 doubles it at 2x and 4x) and put the up-sampling stages' worst line-up up
+  // to hundreds of first fills in, beyond what MeasureLibraryLag watches.
   runtime.log2_min_dft_size = 8;
   runtime.log2_large_dft_size = 8;
 

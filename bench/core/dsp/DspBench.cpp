@@ -295,4 +295,21 @@ void BM_HostMetersOnePass(benchmark::State& state)
 }
 BENCHMARK(BM_HostMetersOnePass)->Arg(64)->Arg(512)->Arg(4096);
 
+// A whole build as a sample-rate change runs it: every factor's resamplers, their warm-up and
+// the lag and delay measurements. range(0) = block, range(1) = rate.
+void BM_OversamplerBuild(benchmark::State& state)
+{
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  const double rate = static_cast<double>(state.range(1));
+  for (auto _ : state)
+  {
+    Oversampler oversampler;
+    benchmark::DoNotOptimize(oversampler.Build(1, 16, rate, block));
+  }
+}
+BENCHMARK(BM_OversamplerBuild)
+  ->ArgNames({"block", "rate"})
+  ->ArgsProduct({{512}, {44100, 48000, 96000}})
+  ->Unit(benchmark::kMillisecond);
+
 } // namespace

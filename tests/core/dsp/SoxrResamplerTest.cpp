@@ -6,6 +6,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <ostream>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -196,6 +197,62 @@ INSTANTIATE_TEST_SUITE_P(PowersOfTwo, EveryDirection,
                                          Direction{4, false}, Direction{16, true}, Direction{16, false}),
                          [](const testing::TestParamInfo<Direction>& info) {
                            return std::string(info.param.up ? "Up" : "Down") + std::to_string(info.param.factor);
+                         });
+
+// libsoxr converts in several stages, each in blocks of its own; how much output it holds back
+// at a given moment depends on how those blocks line up, and the worst line-up can come long
+// after the first output. A measured fill must cover it for as long as a stream runs, in the
+// engine's own rhythm: host blocks into the up side, 16 x block inputs into the down side.
+// A converter with far more fill releases the same stream positions and never runs dry, so any
+// silence padded in where the library fell behind shows as a difference.
+struct LongStreamCase
+{
+  double rate;
+  int factor;
+  bool up;
+};
+
+void PrintTo(const LongStreamCase& c, std::ostream* os)
+{
+  *os << (c.up ? "up " : "down ") << c.factor << "x at " << c.rate << " Hz";
+}
+
+class LongStream : public testing::TestWithParam<LongStreamCase>
+{};
+
+TEST_P(LongStream, MeasuredFillNeverRunsDry)
+{
+  const LongStreamCase c = GetParam();
+  const double band = c.rate > 44100.0 ? 8.0 : 3.0; // as the oversampler chooses
+  const double high = c.factor * c.rate;
+  const double source = c.up ? c.rate : high;
+  const double destination = c.up ? high : c.rate;
+  const int unit = c.up ? 1 : c.factor;
+  constexpr int kHostBlock = 512;
+  const int32_t maxInput = kHostBlock * unit;
+  const int64_t fill = SoxrResampler::MeasureLibraryLag(source, destination, band);
+  const int64_t generous = fill + int64_t{64} * kHostBlock * (c.up ? c.factor : 1);
+  SoxrResampler measured(source, destination, maxInput, band, fill);
+  SoxrResampler reference(source, destination, maxInput, band, generous);
+  // Well past the first output many times over, so the stages' blocks meet in many line-ups.
+  const std::vector<double> input = Noise(static_cast<size_t>((int64_t{1} << 18) * unit), 6);
+  const std::vector<int> blocks = {kHostBlock * unit, 64 * unit, unit, 511 * unit, 7 * unit};
+  const std::vector<double> a = Stream(measured, input, blocks);
+  const std::vector<double> b = Stream(reference, input, blocks);
+  const size_t outputs = input.size() * static_cast<size_t>(measured.UpFactor()) / static_cast<size_t>(measured.DownFactor());
+  ASSERT_GT(b.size(), outputs / 2);
+  for (size_t k = 0; k < b.size(); ++k)
+    ASSERT_NEAR(a[k], b[k], kConverterPrecision) << "output " << k << " of " << a.size();
+}
+
+INSTANTIATE_TEST_SUITE_P(EngineDirections, LongStream,
+                         testing::Values(LongStreamCase{44100.0, 2, true}, LongStreamCase{44100.0, 4, true},
+                                         LongStreamCase{44100.0, 8, true}, LongStreamCase{44100.0, 16, true},
+                                         LongStreamCase{44100.0, 16, false}, LongStreamCase{48000.0, 8, true},
+                                         LongStreamCase{48000.0, 16, true}, LongStreamCase{48000.0, 16, false}),
+                         [](const testing::TestParamInfo<LongStreamCase>& info) {
+                           return std::string(info.param.up ? "Up" : "Down") + std::to_string(info.param.factor) + "At" +
+                                  std::to_string(static_cast<int>(info.param.rate));
                          });
 
 TEST(SoxrResampler, BlockLongerThanTheMaximumConvertsNothing)
