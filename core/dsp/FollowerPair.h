@@ -189,8 +189,8 @@ public:
     const __m128d snap = _mm_set1_pd(EnvelopeFollower::kSnapToZero);
     __m128d finite = _mm_cmple_pd(_mm_andnot_pd(signBit, mEnvelope), largest); // false for NaN
     __m128d previous = mEnvelope;
-    __m128d rise = mLastRise;
-    __m128d rose = mRose;
+    __m128d rise = _mm_setzero_pd();
+    __m128d rose = _mm_setzero_pd();
     for (int32_t j = 0; j < count; ++j)
     {
       const __m128d level = _mm_andnot_pd(signBit, _mm_mul_pd(_mm_setr_pd(left[j], right[j]), gain));
@@ -205,8 +205,8 @@ public:
     if (_mm_movemask_pd(finite) != 3)
       return false;
     mEnvelope = previous;
-    mLastRise = rise;
-    mRose = rose;
+    mLastRiseBits = _mm_movemask_pd(rise);
+    mRoseBits |= _mm_movemask_pd(rose);
     return true;
   }
 
@@ -219,8 +219,8 @@ public:
     if (!stepped)
       return;
     // A rise holds (for no samples); any other step of a follower at work releases.
-    const int lastRise = _mm_movemask_pd(mLastRise);
-    const int rose = _mm_movemask_pd(mRose);
+    const int lastRise = mLastRiseBits;
+    const int rose = mRoseBits;
     left.state = (lastRise & 1) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     right.state = (lastRise & 2) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     if (rose & 1)
@@ -239,14 +239,16 @@ private:
     if (_mm_movemask_pd(tiny) != 0)
       next = _mm_andnot_pd(tiny, next);
     mEnvelope = next;
-    mLastRise = rise;
-    mRose = _mm_or_pd(mRose, rise);
+    // Kept as bits in general registers: the vector registers are what the hot loops run
+    // short of, and these are read only once, after the loop.
+    mLastRiseBits = _mm_movemask_pd(rise);
+    mRoseBits |= mLastRiseBits;
     return next;
   }
 
   __m128d mEnvelope, mAttack, mRelease;
-  __m128d mLastRise = _mm_setzero_pd();
-  __m128d mRose = _mm_setzero_pd();
+  int mLastRiseBits = 0; // lanes whose last step rose
+  int mRoseBits = 0;     // lanes that rose in any step
 };
 
 // Two peak-hold followers (instant attack) that stay in their hold for a whole block: the
