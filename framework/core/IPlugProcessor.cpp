@@ -143,9 +143,9 @@ void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int 
     }
 
     // Copy in first: the host may process in place, and unconnected channels read silence.
-    // The copies are whole-range algorithms so that doubles move as memory moves: element
-    // loops here cannot be vectorised (the host's buffers might overlap ours, as far as the
-    // compiler knows) and cost a tenth of the engine's time at the host rate.
+    // The copies are whole-range algorithms, which become memmove or vectorised conversions;
+    // element loops here stay scalar, as the host's buffers might overlap ours as far as the
+    // compiler knows.
     for (int c = 0; c < kMaxChannels; ++c)
     {
       const T* source = (c < nIn && inputs && inputs[c]) ? inputs[c] + offset : nullptr;
