@@ -91,6 +91,11 @@ public:
   template <typename Meters>
   static void RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
                        const double* inR, double* outL, double* outR, int count) noexcept;
+  // RunChain built for processors with AVX-512, used where the processor has it.
+  template <typename Meters>
+  static void RunChainWide(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
+                           const double* inR, double* outL, double* outR, int count) noexcept;
+  static bool CanRunChainWide() noexcept;
 
   // Idle tick (VelquinIdle.cpp), UI thread.
   void OnIdle() override;
@@ -175,6 +180,8 @@ protected:
   Relaxed<double> mSampleRate{0.0};
   Relaxed<int> mBlockSize{0};
   Relaxed<int> mComputedLatency{0};
+  // Whether this processor runs the chain's AVX-512 build (decided once, at construction).
+  const bool mWideChain = CanRunChainWide();
   // Engine rebuilds so far, counted twice each: odd while one runs (under the DSP lock).
   std::atomic<uint32_t> mRebuilds{0};
 

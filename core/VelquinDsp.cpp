@@ -2,6 +2,8 @@
 
 #include <emmintrin.h>
 
+#include <hwy/targets.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -147,6 +149,37 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   units.clippers[1].Store(clipR);
   meters.Store(count > 0);
 }
+
+// The chain's loops step recursions that allow no wider vectors than a stereo pair, but they
+// carry more running state than 16 vector registers hold, and spilling it costs more than the
+// arithmetic. Compiled for AVX-512 (32 registers), the same code keeps it all in registers.
+// `flatten` inlines everything it calls into it, so no inline function shared with the rest of
+// the program is ever compiled for AVX-512 on its own; multiplies and adds are not fused (this
+// file is built without contraction), so the results are those of RunChain.
+#if defined(__GNUC__) && defined(__x86_64__)
+template <typename Meters>
+__attribute__((target("avx512f,avx512vl"), flatten)) void Velquin::RunChainWide(
+  ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL, const double* inR,
+  double* outL, double* outR, int count) noexcept
+{
+  RunChain(units, meters, settings, inL, inR, outL, outR, count);
+}
+
+bool Velquin::CanRunChainWide() noexcept
+{
+  // Highway's check includes the system's support for the wider registers' state.
+  return (hwy::SupportedTargets() & HWY_AVX3) != 0;
+}
+#else
+template <typename Meters>
+void Velquin::RunChainWide(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
+                           const double* inR, double* outL, double* outR, int count) noexcept
+{
+  RunChain(units, meters, settings, inL, inR, outL, outR, count);
+}
+
+bool Velquin::CanRunChainWide() noexcept { return false; }
+#endif
 
 void Velquin::InitDsp()
 {
@@ -354,8 +387,12 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
-  WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count,
-                   [&](auto meters) { RunChain(units, meters, settings, inL, inR, outL, outR, count); });
+  WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count, [&](auto meters) {
+    if (mWideChain)
+      RunChainWide(units, meters, settings, inL, inR, outL, outR, count);
+    else
+      RunChain(units, meters, settings, inL, inR, outL, outR, count);
+  });
 }
 
 double Velquin::GetGainReductionDb()

@@ -229,18 +229,26 @@ void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, 
                       (!autoRelease || SteadyFollowerPair::Applies(l.autoReleaseDetector, r.autoReleaseDetector)) &&
                       (!hard || (SteadyFollowerPair::Applies(l.gainSmoother, r.gainSmoother) &&
                                  SteadyFollowerPair::HasEqualCoefficients(l.gainSmoother, r.gainSmoother)));
-  using RunFunction = void (*)(LookAheadLimiter::Running&, LookAheadLimiter::Running&, const double*, const double*,
-                               double*, double*, double*, double*, int32_t, Beside&) noexcept;
+  // Direct calls rather than a table, so that a caller compiled to inline everything it calls
+  // (one built for a wider instruction set that inlines all it calls) gets the loops inlined too.
+  auto run = [&]<int32_t kMode, bool kAuto>() {
+    if (steady)
+      Run<kMode, kAuto, true, Beside>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft, gainsRight,
+                                      count, beside);
+    else
+      Run<kMode, kAuto, false, Beside>(l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft,
+                                       gainsRight, count, beside);
+  };
   constexpr int32_t kHard = LookAheadLimiter::kHardSegments;
   constexpr int32_t kSoft = LookAheadLimiter::kSoftSegments;
-  // [hard][auto][steady]
-  static constexpr RunFunction kRuns[2][2][2] = {
-    {{&Run<kSoft, false, false, Beside>, &Run<kSoft, false, true, Beside>},
-     {&Run<kSoft, true, false, Beside>, &Run<kSoft, true, true, Beside>}},
-    {{&Run<kHard, false, false, Beside>, &Run<kHard, false, true, Beside>},
-     {&Run<kHard, true, false, Beside>, &Run<kHard, true, true, Beside>}}};
-  kRuns[hard][autoRelease][steady](l, r, inputLeft, inputRight, delayedLeft, delayedRight, gainsLeft, gainsRight,
-                                   count, beside);
+  if (hard && autoRelease)
+    run.template operator()<kHard, true>();
+  else if (hard)
+    run.template operator()<kHard, false>();
+  else if (autoRelease)
+    run.template operator()<kSoft, true>();
+  else
+    run.template operator()<kSoft, false>();
   left.Store(l);
   right.Store(r);
 }

@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <hwy/targets.h>
+
 #include "core/dsp/CeilingClipper.h"
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/MeterBanks.h"
@@ -223,8 +225,17 @@ TEST(VelquinChain, EveryOutputSampleAndMeterEqualsTheSingleChannelUnitsStepBySte
   // Host blocks of the announced size, of a size below the engine's inner chunk of 128 frames,
   // and of one that ends on a shorter chunk, in turn.
   constexpr int kHostBlocks[] = {512, 100, 300};
-  for (size_t k = 0; k < cases.size(); ++k)
-    ExpectEngineMatchesModel(cases[k], kHostBlocks[k % 3]);
+  // The chain has a build of its own for processors with AVX-512, taken where there is one;
+  // with AVX-512 hidden from the engine the plain build runs. Both must match the model.
+  for (bool hideAvx512 : {false, true})
+  {
+    SCOPED_TRACE(hideAvx512 ? "AVX-512 hidden" : "every instruction set the processor has");
+    if (hideAvx512)
+      hwy::SetSupportedTargetsForTest(hwy::SupportedTargets() & ~(HWY_AVX3 | HWY_AVX3_DL));
+    for (size_t k = 0; k < cases.size(); ++k)
+      ExpectEngineMatchesModel(cases[k], kHostBlocks[k % 3]);
+  }
+  hwy::SetSupportedTargetsForTest(0);
 }
 
 TEST(VelquinChain, InPlaceBlocksMeterTheInputBeforeTheChainOverwritesIt)
