@@ -15,37 +15,16 @@
 #include <random>
 #include <vector>
 
+#include "bench/support/AutoReleaseInputs.h"
 #include "core/dsp/PairMath.h"
 
 namespace {
 
 using namespace velquin;
 
-constexpr size_t kPairs = 1024;
-
-// Lane values as the limiter's automatic release sees them: levels for the whole coefficient, and
-// arguments of both of its exponentials for the exponential alone.
-std::vector<double> Inputs(double from, double to, bool logUniform)
-{
-  std::vector<double> values(2 * kPairs);
-  std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> unit(from, to);
-  for (double& v : values)
-    v = logUniform ? std::exp(unit(random)) : unit(random);
-  return values;
-}
-
-const std::vector<double>& Levels()
-{
-  static const std::vector<double> levels = Inputs(std::log(1e-7), std::log(2.0), true);
-  return levels;
-}
-
-const std::vector<double>& ExpArguments()
-{
-  static const std::vector<double> arguments = Inputs(-6.0, 5.0, false);
-  return arguments;
-}
+constexpr size_t kPairs = velquin::bench::kAutoReleaseInputPairs;
+using velquin::bench::AutoReleaseExpArguments;
+using velquin::bench::AutoReleaseLevels;
 
 template <typename PerPair>
 void RunPairs(benchmark::State& state, const std::vector<double>& inputs, PerPair&& perPair)
@@ -77,21 +56,21 @@ void RunPairs(benchmark::State& state, const std::vector<double>& inputs, PerPai
 
 void BM_PairCopyBaseline(benchmark::State& state)
 {
-  RunPairs(state, Levels(),
+  RunPairs(state, AutoReleaseLevels(),
            [](const double* in, double* out) { _mm_storeu_pd(out, _mm_loadu_pd(in)); });
 }
 BENCHMARK(BM_PairCopyBaseline)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_ExpPair(benchmark::State& state)
 {
-  RunPairs(state, ExpArguments(),
+  RunPairs(state, AutoReleaseExpArguments(),
            [](const double* in, double* out) { _mm_storeu_pd(out, ExpPair(_mm_loadu_pd(in))); });
 }
 BENCHMARK(BM_ExpPair)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_StdExpTwice(benchmark::State& state)
 {
-  RunPairs(state, ExpArguments(), [](const double* in, double* out) {
+  RunPairs(state, AutoReleaseExpArguments(), [](const double* in, double* out) {
     out[0] = std::exp(in[0]);
     out[1] = std::exp(in[1]);
   });
@@ -108,7 +87,7 @@ const double kLn3Point5 = std::log(3.5);
 
 void BM_AutoReleaseCoefficientPair(benchmark::State& state)
 {
-  RunPairs(state, Levels(), [](const double* in, double* out) {
+  RunPairs(state, AutoReleaseLevels(), [](const double* in, double* out) {
     const __m128d logLevel = _mm_setr_pd(std::log(in[0]), std::log(in[1]));
     const __m128d levelDb = _mm_mul_pd(_mm_set1_pd(kDbPerNeper), logLevel);
     const __m128d overDb =
@@ -122,7 +101,7 @@ BENCHMARK(BM_AutoReleaseCoefficientPair)->ArgName("chained")->Arg(0)->Arg(1);
 
 void BM_AutoReleaseCoefficientStd(benchmark::State& state)
 {
-  RunPairs(state, Levels(), [](const double* in, double* out) {
+  RunPairs(state, AutoReleaseLevels(), [](const double* in, double* out) {
     for (int lane = 0; lane < 2; ++lane)
     {
       const double levelDb = kDbPerNeper * std::log(in[lane]);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/AutoReleaseInputs.h"
 #include "core/dsp/BlockKernels.h"
 #include "core/dsp/PairMath.h"
 
@@ -30,29 +31,9 @@
 #define VELQUIN_VECTOR_MATH_BENCH_ONCE
 namespace {
 
-constexpr size_t kPairs = 1024;
-
-std::vector<double> Inputs(double from, double to, bool logUniform)
-{
-  std::vector<double> values(2 * kPairs);
-  std::mt19937_64 random(3);
-  std::uniform_real_distribution<double> unit(from, to);
-  for (double& v : values)
-    v = logUniform ? std::exp(unit(random)) : unit(random);
-  return values;
-}
-
-const std::vector<double>& Levels()
-{
-  static const std::vector<double> levels = Inputs(std::log(1e-7), std::log(2.0), true);
-  return levels;
-}
-
-const std::vector<double>& ExpArguments()
-{
-  static const std::vector<double> arguments = Inputs(-6.0, 5.0, false);
-  return arguments;
-}
+constexpr size_t kPairs = velquin::bench::kAutoReleaseInputPairs;
+using velquin::bench::AutoReleaseExpArguments;
+using velquin::bench::AutoReleaseLevels;
 
 using BlockFunction = void (*)(const double*, double*, size_t);
 
@@ -131,16 +112,16 @@ const bool gRegistered = [] {
       continue;
     const std::string suffix = std::string("/") + hwy::TargetName(t.target);
     benchmark::RegisterBenchmark(("BM_HighwayExp" + suffix).c_str(),
-                                 [f = t.exp](benchmark::State& s) { RunBlocks(s, ExpArguments(), f); });
+                                 [f = t.exp](benchmark::State& s) { RunBlocks(s, AutoReleaseExpArguments(), f); });
     benchmark::RegisterBenchmark(("BM_HighwayLog" + suffix).c_str(),
-                                 [f = t.log](benchmark::State& s) { RunBlocks(s, Levels(), f); });
+                                 [f = t.log](benchmark::State& s) { RunBlocks(s, AutoReleaseLevels(), f); });
   }
   return true;
 }();
 
 void BM_ExpPairThroughBlock(benchmark::State& state)
 {
-  RunBlocks(state, ExpArguments(), [](const double* in, double* out, size_t count) {
+  RunBlocks(state, AutoReleaseExpArguments(), [](const double* in, double* out, size_t count) {
     for (size_t i = 0; i < count; i += 2)
       _mm_storeu_pd(out + i, velquin::ExpPair(_mm_loadu_pd(in + i)));
   });
@@ -149,7 +130,7 @@ BENCHMARK(BM_ExpPairThroughBlock);
 
 void BM_StdLogThroughBlock(benchmark::State& state)
 {
-  RunBlocks(state, Levels(), [](const double* in, double* out, size_t count) {
+  RunBlocks(state, AutoReleaseLevels(), [](const double* in, double* out, size_t count) {
     for (size_t i = 0; i < count; ++i)
       out[i] = std::log(in[i]);
   });
@@ -159,7 +140,7 @@ BENCHMARK(BM_StdLogThroughBlock);
 #ifdef VELQUIN_BENCH_SLEEF
 void BM_SleefExp2(benchmark::State& state)
 {
-  RunBlocks(state, ExpArguments(), [](const double* in, double* out, size_t count) {
+  RunBlocks(state, AutoReleaseExpArguments(), [](const double* in, double* out, size_t count) {
     for (size_t i = 0; i < count; i += 2)
       _mm_storeu_pd(out + i, Sleef_expd2_u10(_mm_loadu_pd(in + i)));
   });
@@ -168,7 +149,7 @@ BENCHMARK(BM_SleefExp2);
 
 void BM_SleefLog2(benchmark::State& state)
 {
-  RunBlocks(state, Levels(), [](const double* in, double* out, size_t count) {
+  RunBlocks(state, AutoReleaseLevels(), [](const double* in, double* out, size_t count) {
     for (size_t i = 0; i < count; i += 2)
       _mm_storeu_pd(out + i, Sleef_logd2_u10(_mm_loadu_pd(in + i)));
   });
@@ -209,13 +190,13 @@ const bool gSleefRegistered = [] {
   const int64_t supported = hwy::SupportedTargets();
   if (supported & HWY_AVX2)
   {
-    benchmark::RegisterBenchmark("BM_SleefExp4/AVX2", [](benchmark::State& s) { RunBlocks(s, ExpArguments(), SleefExp4); });
-    benchmark::RegisterBenchmark("BM_SleefLog4/AVX2", [](benchmark::State& s) { RunBlocks(s, Levels(), SleefLog4); });
+    benchmark::RegisterBenchmark("BM_SleefExp4/AVX2", [](benchmark::State& s) { RunBlocks(s, AutoReleaseExpArguments(), SleefExp4); });
+    benchmark::RegisterBenchmark("BM_SleefLog4/AVX2", [](benchmark::State& s) { RunBlocks(s, AutoReleaseLevels(), SleefLog4); });
   }
   if (supported & HWY_AVX3)
   {
-    benchmark::RegisterBenchmark("BM_SleefExp8/AVX512", [](benchmark::State& s) { RunBlocks(s, ExpArguments(), SleefExp8); });
-    benchmark::RegisterBenchmark("BM_SleefLog8/AVX512", [](benchmark::State& s) { RunBlocks(s, Levels(), SleefLog8); });
+    benchmark::RegisterBenchmark("BM_SleefExp8/AVX512", [](benchmark::State& s) { RunBlocks(s, AutoReleaseExpArguments(), SleefExp8); });
+    benchmark::RegisterBenchmark("BM_SleefLog8/AVX512", [](benchmark::State& s) { RunBlocks(s, AutoReleaseLevels(), SleefLog8); });
   }
   return true;
 }();
@@ -225,7 +206,7 @@ const bool gSleefRegistered = [] {
 // -6 dB threshold; compare BM_AutoReleaseCoefficientPair in PairMathBench.
 void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
 {
-  const std::vector<double>& levels = Levels();
+  const std::vector<double>& levels = AutoReleaseLevels();
   std::vector<double> outputs(levels.size());
   const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
   for (auto _ : state)

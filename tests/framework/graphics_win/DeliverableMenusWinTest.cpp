@@ -221,26 +221,10 @@ void StartSteps(std::vector<std::function<bool()>> steps)
 
 HWND TopWindowOfClass(const wchar_t* className)
 {
-  struct Search
-  {
-    const wchar_t* name;
-    HWND found = nullptr;
-  } search{className};
-  EnumThreadWindows(
-    GetCurrentThreadId(),
-    [](HWND window, LPARAM data) -> BOOL {
-      auto* s = reinterpret_cast<Search*>(data);
-      wchar_t name[64] = {};
-      GetClassNameW(window, name, 64);
-      if (std::wstring(name) == s->name && IsWindowVisible(window))
-      {
-        s->found = window;
-        return FALSE;
-      }
-      return TRUE;
-    },
-    reinterpret_cast<LPARAM>(&search));
-  return search.found;
+  for (HWND window : ThreadWindowsOfClass(className))
+    if (IsWindowVisible(window))
+      return window;
+  return nullptr;
 }
 
 std::vector<HWND> TooltipWindowsOver(HWND owner)

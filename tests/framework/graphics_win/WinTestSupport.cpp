@@ -245,13 +245,13 @@ int CountThreadWindows()
   return count;
 }
 
-int CountThreadWindowsOfClass(const wchar_t* className)
+std::vector<HWND> ThreadWindowsOfClass(const wchar_t* className)
 {
   struct Search
   {
     const wchar_t* name;
-    int count = 0;
-  } search{className};
+    std::vector<HWND> found;
+  } search{className, {}};
   EnumThreadWindows(
     GetCurrentThreadId(),
     [](HWND window, LPARAM data) -> BOOL {
@@ -259,11 +259,16 @@ int CountThreadWindowsOfClass(const wchar_t* className)
       wchar_t name[64] = {};
       GetClassNameW(window, name, 64);
       if (std::wstring(name) == s->name)
-        ++s->count;
+        s->found.push_back(window);
       return TRUE;
     },
     reinterpret_cast<LPARAM>(&search));
-  return search.count;
+  return search.found;
+}
+
+int CountThreadWindowsOfClass(const wchar_t* className)
+{
+  return static_cast<int>(ThreadWindowsOfClass(className).size());
 }
 
 DWORD GdiObjectCount()

@@ -69,7 +69,8 @@ void SendText(HWND window, const std::string& ascii);
 // the system's own helpers that come and go with the thread's windows (the input method's
 // default window, the COM apartment's window).
 int CountThreadWindows();
-// Top-level windows of this thread of the class.
+// Top-level windows of this thread of the class, front to back.
+std::vector<HWND> ThreadWindowsOfClass(const wchar_t* className);
 int CountThreadWindowsOfClass(const wchar_t* className);
 // GDI objects of this process: as the system counts them, or (wine, which does not) the live
 // entries of the GDI handle table. Callers check that it follows a creation of their own.
