@@ -3,9 +3,18 @@
 namespace velquin::platform {
 
 // Hosts drive the framework's idle tick here (run loop or idle calls): nothing to register with.
-SharedIdleTimerClient::SharedIdleTimerClient(std::function<void()> tick) : mTick(std::move(tick)) {}
+struct SharedIdleTimerClient::Entry
+{
+};
+
+SharedIdleTimerClient::SharedIdleTimerClient(std::function<void()>) {}
 
 SharedIdleTimerClient::~SharedIdleTimerClient() = default;
+
+bool SharedIdleTimerClient::Driven() const
+{
+  return false;
+}
 
 const wchar_t* SharedIdleTimerWindowClass()
 {

@@ -704,9 +704,9 @@ void IPlugVST3::StartIdleTimer(FUnknown* context)
   if (!context || context->queryInterface(Linux::IRunLoop::iid, reinterpret_cast<void**>(&runLoop)) != kResultOk ||
       !runLoop)
   {
-    auto systemTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { OnIdleTick(); });
-    if (systemTimer->Driven())
-      mSystemIdleTimer = std::move(systemTimer);
+    // Kept also while not driven (made on a thread without a message loop): it runs from the
+    // moment a thread with one starts the timer.
+    mSystemIdleTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { OnIdleTick(); });
     return;
   }
   auto* timer = new vst3detail::IdleTimer(*this);

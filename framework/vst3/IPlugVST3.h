@@ -86,8 +86,9 @@ public:
 
   // The framework's idle tick and the host notifications that had to wait; UI thread.
   void OnIdleTick();
-  // True while the host's run loop (from the initialisation context) runs our idle tick.
-  bool HasIdleTimer() const { return mIdleTimer != nullptr || mSystemIdleTimer != nullptr; }
+  // True while the host's run loop (from the initialisation context) or the system's timer runs
+  // our idle tick.
+  bool HasIdleTimer() const { return mIdleTimer != nullptr || (mSystemIdleTimer && mSystemIdleTimer->Driven()); }
 
   // The editor view that exists now, if any; set and cleared by the view.
   void SetEditorView(Vst3EditorView* view) { mEditorView = view; }

@@ -33,6 +33,29 @@ inline bool PumpMessagesUntil(const std::function<bool()>& condition, std::chron
   }
 }
 
+// A window of the calling thread, as a host's UI thread has (its main window): the shared idle
+// timer starts only on a thread that owns one. Message-only, so that it shows nowhere.
+class ScopedThreadWindow
+{
+public:
+  ScopedThreadWindow()
+    : mHwnd(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr))
+  {
+  }
+  ~ScopedThreadWindow()
+  {
+    if (mHwnd)
+      DestroyWindow(mHwnd);
+  }
+  ScopedThreadWindow(const ScopedThreadWindow&) = delete;
+  ScopedThreadWindow& operator=(const ScopedThreadWindow&) = delete;
+
+  bool Ok() const { return mHwnd != nullptr; }
+
+private:
+  HWND mHwnd;
+};
+
 // Other test programs run beside this one under the same wine server, with windows of the same
 // class: only ours count.
 inline bool OfThisProcess(HWND window)

@@ -81,7 +81,11 @@ protected:
     velquin::test::PointDataHomeAt(folder.string());
     if (!Bundle::Get().Loaded())
       GTEST_SKIP() << Bundle::Get().Error();
+    if (!hostWindow.Ok())
+      GTEST_SKIP() << "no windows can be made here (no display)";
   }
+  // The test's thread plays the host's UI thread, which owns its main window.
+  test::ScopedThreadWindow hostWindow;
   HostApplication reaper{u"REAPER"};
 };
 
@@ -89,9 +93,7 @@ TEST_F(Vst3SystemIdleTimer, LatencyReachesTheHostWithoutAnEditorWhileTheUiThread
 {
   TimedInstance instance(&reaper);
   ASSERT_TRUE(instance.Ready());
-  if (test::SharedIdleTimerWindowsOfThisProcess() == 0)
-    GTEST_SKIP() << "no windows can be made here (no display)";
-  EXPECT_TRUE(instance.Wrapper().HasIdleTimer());
+  ASSERT_EQ(test::SharedIdleTimerWindowsOfThisProcess(), 1);
   Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
   ASSERT_EQ(instance.processor->setupProcessing(setup), kResultOk);
   ASSERT_EQ(instance.component->setActive(true), kResultOk);
@@ -111,8 +113,7 @@ TEST_F(Vst3SystemIdleTimer, InstancesShareOneTimerWindowThatGoesWithTheLast)
   {
     TimedInstance first(&reaper);
     ASSERT_TRUE(first.Ready());
-    if (test::SharedIdleTimerWindowsOfThisProcess() == 0)
-      GTEST_SKIP() << "no windows can be made here (no display)";
+    ASSERT_EQ(test::SharedIdleTimerWindowsOfThisProcess(), 1);
     {
       TimedInstance second(&reaper);
       ASSERT_TRUE(second.Ready());
