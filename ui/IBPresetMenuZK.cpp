@@ -190,6 +190,9 @@ void IBPresetMenuZK::OnPopupMenuSelection(IPopupMenu* selectedMenu, int valIdx)
       mChosenPath.clear();
       if (g)
         g->PromptForFile(mChosenPath, EFileAction::Open, mPromptFolder, mExtension);
+      // The editor closed while the dialog was open: the plug-in may be gone.
+      if (g && g->IsDetached())
+        return;
       // A cancelled prompt leaves the path empty, which the plug-in ignores.
       SendCommand(mLoadCommand);
       if (mAfterApplyCommand != kNone)
@@ -204,6 +207,8 @@ void IBPresetMenuZK::OnPopupMenuSelection(IPopupMenu* selectedMenu, int valIdx)
       mChosenPath.clear();
       if (g)
         g->PromptForFile(mChosenPath, EFileAction::Save, mPromptFolder, mExtension);
+      if (g && g->IsDetached())
+        return;
       SendCommand(mSaveCommand);
     }
     else if (chosen == mSaveAsDefaultPos)

@@ -22,9 +22,9 @@ void ShowAboutBox(IGraphics& ui, const IMPlugPaths& paths)
 void OpenVersionCheckPage(IGraphics& ui, const char* productName, const char* version)
 {
   const std::string address = BuildVersionCheckAddress(productName, version);
-  ui.OpenURL(address.c_str());
   // No control keeps the mouse (or a hidden pointer) across the switch to the browser.
   ui.ReleaseMouseCapture();
+  ui.OpenURL(address.c_str());
 }
 
 } // namespace
@@ -46,19 +46,30 @@ void Velquin::OnIdleEditor()
   {
     mGuiResizePending = false;
     ui->Resize(kEditorWidth, kEditorHeight, static_cast<float>(mGuiScale.load()));
+    // The host may close (and reopen) the editor when it hears of the new size.
+    if (!(ui = GetUI()))
+      return;
   }
 
   if (mAboutPending.load())
   {
     mAboutPending = false;
+    // The box's loop dispatches the host's messages: the host may close the editor or delete
+    // this instance before it returns.
+    const LifetimeWatch alive = WatchLifetime();
     ShowAboutBox(*ui, *this);
+    if (!alive.Alive() || !(ui = GetUI()))
+      return;
   }
 
   if (mUpdateCheckPending.load())
   {
     mUpdateCheckPending = false;
     const std::string version = GetPluginVersionStr();
+    const LifetimeWatch alive = WatchLifetime();
     OpenVersionCheckPage(*ui, GetProductName(), version.c_str());
+    if (!alive.Alive() || !(ui = GetUI()))
+      return;
   }
 
   if (TakeMeterTick() && ui->DrawingContextReady() && ui->NControls() > 0)

@@ -4,8 +4,9 @@
 #include <memory>
 #include <vector>
 
-#include "framework/core/Relaxed.h"
 #include "framework/core/IParam.h"
+#include "framework/core/Lifetime.h"
+#include "framework/core/Relaxed.h"
 #include "framework/core/IPlugConstants.h"
 
 namespace velquin {
@@ -55,11 +56,16 @@ public:
   void AttachEditorSink(IEditorSink* sink) { mEditorSink = sink; }
   IEditorSink* GetEditorSink() const { return mEditorSink; }
 
+  // For plug-in code that shows a dialog of the editor's (a nested message loop, in which a host
+  // may delete the instance): whether the instance still exists when the dialog has returned.
+  LifetimeWatch WatchLifetime() const { return mLifetime.Watch(); }
+
 protected:
   std::vector<std::unique_ptr<IParam>> mParams;
 
 private:
   IEditorSink* mEditorSink = nullptr;
+  Lifetime mLifetime;
 };
 
 // The editor delegate of a plug-in with a drawn editor: how to make the graphics context, how

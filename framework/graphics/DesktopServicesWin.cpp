@@ -8,6 +8,7 @@
 #include <cctype>
 #include <vector>
 
+#include "framework/platform/ModuleHandle.h"
 #include "framework/platform/Network.h"
 #include "framework/platform/WideText.h"
 
@@ -71,6 +72,9 @@ public:
     const std::wstring wide = Wide(url);
     if (wide.empty())
       return false;
+    // The shell may pump messages while it starts the opener, and a host may unload the module
+    // from one of them.
+    const platform::ScopedModuleHold hold;
     const HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
     return reinterpret_cast<INT_PTR>(result) > 32;
   }

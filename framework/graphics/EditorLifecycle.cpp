@@ -11,7 +11,13 @@ namespace velquin {
 IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow)
 {
   if (IGraphics* open = delegate.GetUI())
-    return open;
+  {
+    if (open->ShowsIn(parentWindow))
+      return open;
+    // A host that opens again without closing, after it destroyed the window it gave us or into
+    // another one: the old editor shows nowhere the user can see, so a fresh one replaces it.
+    CloseEditor(delegate);
+  }
   if (!delegate.HasUI() || !delegate.mMakeGraphicsFunc)
     return nullptr;
   std::unique_ptr<IGraphics> graphics;
@@ -38,8 +44,7 @@ void CloseEditor(IGEditorDelegate& delegate)
   if (!graphics)
     return;
   delegate.SetUI(nullptr, nullptr);
-  graphics->CloseWindow();
-  delete graphics;
+  graphics->Dispose();
   delegate.OnUIClose();
 }
 

@@ -8,13 +8,16 @@ class IGraphics;
 // What a format wrapper calls when the host opens the plug-in's editor: the plug-in's graphics
 // factory makes the context, the window and drawing context are created, the layout function
 // fills it and then the plug-in's OnUIOpen runs. Returns the open context (the same one when
-// already open), or nullptr when the plug-in has no editor. The delegate's context owns the
+// it already shows in that window; a fresh one when the old one's window is gone or elsewhere),
+// or nullptr when the plug-in has no editor. The delegate's context owns the
 // controls until CloseEditor. parentWindow is the host's window (an X11 window id, an HWND on
 // Windows); without one the editor draws into memory only.
 IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow);
 
-// Closes the editor: the context and all its controls are destroyed, then OnUIClose runs.
-// Nothing happens when no editor is open. Format wrappers call it before the plug-in is deleted.
+// Closes the editor: a nested loop of the editor's that runs ends, the context and all its
+// controls are destroyed (once the editor's own calls still on the stack have returned, when the
+// close comes from inside one of them), then OnUIClose runs. Nothing happens when no editor is
+// open. Format wrappers call it before the plug-in is deleted.
 void CloseEditor(IGEditorDelegate& delegate);
 
 // The open editor's window work: events of the window system and the redraw of what is dirty

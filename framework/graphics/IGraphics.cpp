@@ -19,7 +19,7 @@ float ClampScale(float scale, float lo, float hi)
 } // namespace
 
 IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale)
-  : mDelegate(delegate), mWidth(std::max(width, 1)), mHeight(std::max(height, 1)), mFPS(fps),
+  : mDelegate(&delegate), mWidth(std::max(width, 1)), mHeight(std::max(height, 1)), mFPS(fps),
     mDrawScale(std::isnan(scale) ? 1.f : ClampScale(scale, kMinDrawScale, kMaxDrawScale)), mBitmaps(nullptr),
     mDesktop(MakeSystemDesktopServices())
 {
@@ -28,12 +28,51 @@ IGraphics::IGraphics(IGEditorDelegate& delegate, int width, int height, int fps,
 IGraphics::~IGraphics()
 {
   // A context deleted while the plug-in still points at it must not be reached again.
-  if (mDelegate.GetUI() == this)
-    mDelegate.SetUI(nullptr, nullptr);
+  if (mDelegate && mDelegate->GetUI() == this)
+    mDelegate->SetUI(nullptr, nullptr);
   mCapturedControl = mMouseOverControl = mTooltipControl = mTextEntryTarget = nullptr;
   mControls.clear();
   mCornerResizer.reset();
   mTextEntry.reset();
+}
+
+// --- Lifetime ---
+
+IGraphics::EntryScope::~EntryScope()
+{
+  if (--mGraphics.mEntryDepth == 0 && mGraphics.mDisposePending)
+    delete &mGraphics;
+}
+
+void IGraphics::Dispose()
+{
+  if (mDisposePending)
+    return;
+  // The plug-in still exists here: a drag in progress ends for the host as it began.
+  EndGesture();
+  PlatformEndModalLoops();
+  CloseWindow();
+  Detach();
+  if (mEntryDepth > 0)
+  {
+    mDisposePending = true;
+    return;
+  }
+  delete this;
+}
+
+void IGraphics::Detach()
+{
+  if (!mDelegate)
+    return;
+  if (mTextEntry && mTextEntry->IsEditing())
+    mTextEntry->End(false);
+  mGestureParamIdx = kNoParameter;
+  mCapturedControl = mTextEntryTarget = nullptr;
+  if (mDelegate->GetUI() == this)
+    mDelegate->SetUI(nullptr, nullptr);
+  mDelegate = nullptr;
+  ForEachControl([](IControl& c) { c.mDelegate = nullptr; });
 }
 
 void IGraphics::SetDrawingContextReady(bool ready)
@@ -84,7 +123,7 @@ void IGraphics::ForEachControl(const std::function<void(IControl&)>& f)
 void IGraphics::SetupControl(IControl& control, int tag)
 {
   control.mGraphics = this;
-  control.mDelegate = &mDelegate;
+  control.mDelegate = mDelegate;
   control.mTag = tag;
   control.mDirty = true;
 }
@@ -194,7 +233,9 @@ void IGraphics::SetSizeConstraints(int minW, int maxW, int minH, int maxH)
 
 void IGraphics::Resize(int width, int height, float scale)
 {
-  if (std::isnan(scale))
+  // The grip tells the plug-in and the plug-in the host, which may close the editor from there.
+  const EntryScope entry(*this);
+  if (std::isnan(scale) || IsDetached())
     return;
   scale = ClampScale(scale, mMinScale, mMaxScale);
   width = std::max(width, 1);
@@ -213,16 +254,20 @@ void IGraphics::Resize(int width, int height, float scale)
 
   if (mCornerResizer)
     mCornerResizer->OnRescale();
+  if (IsDetached())
+    return;
   ForEachControl([](IControl& c) { c.OnResize(); });
 
   PlatformResize(WindowWidth(), WindowHeight());
-  if (auto* plug = dynamic_cast<IPlugAPIBase*>(&mDelegate))
+  if (auto* plug = dynamic_cast<IPlugAPIBase*>(mDelegate))
     if (IHostCallbacks* host = plug->GetHostCallbacks())
       host->ResizeEditorWindow(WindowWidth(), WindowHeight());
+  if (IsDetached())
+    return;
 
   SetAllControlsDirty();
-  if (mLayoutOnResize && mDelegate.mLayoutFunc)
-    mDelegate.mLayoutFunc(this);
+  if (mLayoutOnResize && mDelegate->mLayoutFunc)
+    mDelegate->mLayoutFunc(this);
 }
 
 void IGraphics::StartResizeGesture()
@@ -327,36 +372,40 @@ void IGraphics::BeginGesture(const IControl& control)
 {
   EndGesture();
   const int paramIdx = control.GetParamIdx();
-  if (mDelegate.GetParam(paramIdx))
+  if (mDelegate && mDelegate->GetParam(paramIdx))
   {
     mGestureParamIdx = paramIdx;
-    mDelegate.BeginInformHostOfParamChangeFromUI(paramIdx);
+    mDelegate->BeginInformHostOfParamChangeFromUI(paramIdx);
   }
 }
 
 void IGraphics::EndGesture()
 {
-  if (mGestureParamIdx == kNoParameter)
+  if (mGestureParamIdx == kNoParameter || !mDelegate)
     return;
   const int paramIdx = mGestureParamIdx;
   mGestureParamIdx = kNoParameter;
-  mDelegate.EndInformHostOfParamChangeFromUI(paramIdx);
+  mDelegate->EndInformHostOfParamChangeFromUI(paramIdx);
 }
 
 void IGraphics::SendControlValueFromUI(IControl& control)
 {
+  IGEditorDelegate* plug = mDelegate;
   const int paramIdx = control.GetParamIdx();
-  if (!mDelegate.GetParam(paramIdx))
+  if (!plug || !plug->GetParam(paramIdx))
     return;
   const double value = control.GetValue();
   // Hosts expect every edit inside a begin/end pair; a change outside a mouse gesture (a menu,
-  // a typed value) gets its own.
+  // a typed value) gets its own. The host may close the editor from inside any of these calls:
+  // the plug-in stays, and the pair it began is completed.
   const bool ownGesture = mGestureParamIdx != paramIdx;
+  const LifetimeWatch plugAlive = plug->WatchLifetime();
   if (ownGesture)
-    mDelegate.BeginInformHostOfParamChangeFromUI(paramIdx);
-  mDelegate.SendParameterValueFromUI(paramIdx, value);
-  if (ownGesture)
-    mDelegate.EndInformHostOfParamChangeFromUI(paramIdx);
+    plug->BeginInformHostOfParamChangeFromUI(paramIdx);
+  if (plugAlive.Alive())
+    plug->SendParameterValueFromUI(paramIdx, value);
+  if (ownGesture && plugAlive.Alive())
+    plug->EndInformHostOfParamChangeFromUI(paramIdx);
   UpdatePeers(control, paramIdx, value);
 }
 

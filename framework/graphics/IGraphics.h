@@ -50,13 +50,30 @@ public:
   IGraphics(const IGraphics&) = delete;
   IGraphics& operator=(const IGraphics&) = delete;
 
-  IGEditorDelegate& GetDelegate() const { return mDelegate; }
+  // The plug-in; only while the context is not detached (IsDetached).
+  IGEditorDelegate& GetDelegate() const { return *mDelegate; }
+
+  // --- Lifetime ---
+
+  // Ends the editor, as the editor lifecycle's close does: a nested loop of ours that is running
+  // (a menu, a message box, a file dialog) ends as if dismissed or cancelled, the window closes
+  // and the context lets go of the plug-in. The context is deleted now or, while calls into it
+  // are still on the stack (the close came from a message that one of them dispatched, or from a
+  // host call that one of them made), once the outermost of them has returned.
+  void Dispose();
+  // True once Dispose let go of the plug-in while calls into the context were still running:
+  // they finish without reaching the plug-in, which may be gone too. A control whose dialog has
+  // returned checks it before it acts on the dialog's answer.
+  bool IsDetached() const { return mDelegate == nullptr; }
 
   // --- Window and drawing context (the back end) ---
 
   // Creates the window (if any) and the drawing context. True when drawing is possible.
   virtual bool OpenWindow(void* parent) = 0;
   virtual void CloseWindow() = 0;
+  // Whether the context still shows in that host window: false once the host destroyed the
+  // window (and ours in it) or when it is another one. A context without a window answers true.
+  virtual bool ShowsIn(void* parentWindow) const { return true; }
   bool DrawingContextReady() const { return mDrawingContextReady; }
   // A windowed back end's connection to the window system, for hosts that watch it in their run
   // loop: -1 when there is none.
@@ -176,6 +193,8 @@ public:
   void CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT& bounds, int valIdx = 0);
   // True while a menu is shown.
   bool ShowingPopupMenu() const { return mShowingPopupMenu; }
+  // True while a menu, message box or file dialog of ours runs its nested loop.
+  bool InModalLoop() const { return mModalLoops > 0; }
   // A modal message box with one OK button.
   void ShowMessageBox(const char* text, const char* caption);
   // Modal file dialog: path receives the chosen file, or becomes empty on cancel. A saved file
@@ -245,6 +264,26 @@ protected:
   virtual void* PlatformDialogOwner() const { return nullptr; }
   // For a back end that has just made its tooltip window: hands it the current text.
   void ResendPlatformTooltip();
+  // A menu, message box or file dialog starts or ends its nested loop (they nest).
+  virtual void PlatformModalLoopStarts() {}
+  virtual void PlatformModalLoopEnds() {}
+  // Dispose: every nested loop of ours that runs now is to end, as if dismissed or cancelled.
+  virtual void PlatformEndModalLoops() {}
+
+  // Held by every call that enters the context from outside (the window system, the format's
+  // idle, the plug-in): a Dispose meanwhile leaves the deletion to the outermost one. Declare it
+  // first in the function, and touch nothing of the context once it has gone.
+  class EntryScope
+  {
+  public:
+    explicit EntryScope(IGraphics& graphics) : mGraphics(graphics) { ++mGraphics.mEntryDepth; }
+    ~EntryScope();
+    EntryScope(const EntryScope&) = delete;
+    EntryScope& operator=(const EntryScope&) = delete;
+
+  private:
+    IGraphics& mGraphics;
+  };
 
   void SetDrawingContextReady(bool ready);
   // The registered fonts, for back ends that draw windows of their own (menus, message boxes).
@@ -272,8 +311,34 @@ private:
   void AddPainted(const IRECT& bounds);
   void DrawControl(IControl& control);
   void ForEachControl(const std::function<void(IControl&)>& f);
+  void Detach();
 
-  IGEditorDelegate& mDelegate;
+  // Around the nested loop of a menu, message box or file dialog.
+  class ModalLoopScope
+  {
+  public:
+    explicit ModalLoopScope(IGraphics& graphics) : mGraphics(graphics)
+    {
+      ++mGraphics.mModalLoops;
+      mGraphics.PlatformModalLoopStarts();
+    }
+    ~ModalLoopScope()
+    {
+      --mGraphics.mModalLoops;
+      mGraphics.PlatformModalLoopEnds();
+    }
+    ModalLoopScope(const ModalLoopScope&) = delete;
+    ModalLoopScope& operator=(const ModalLoopScope&) = delete;
+
+  private:
+    IGraphics& mGraphics;
+  };
+
+  // Null once detached.
+  IGEditorDelegate* mDelegate;
+  int mEntryDepth = 0;
+  bool mDisposePending = false;
+  int mModalLoops = 0;
   int mWidth;
   int mHeight;
   int mFPS;

@@ -70,19 +70,28 @@ void IGraphics::CreatePopupMenu(IControl& control, IPopupMenu& menu, const IRECT
 {
   HideTooltip();
   menu.ResetChoice();
-  mShowingPopupMenu = true;
-  IPopupMenu* chosen = PlatformShowPopupMenu(menu, bounds);
-  mShowingPopupMenu = false;
-  // Only a real choice inside this menu reaches the control.
-  if (chosen && (!BelongsTo(menu, chosen) || !chosen->GetChosenItem() || !chosen->GetChosenItem()->GetIsChoosable()))
+  IPopupMenu* chosen = nullptr;
+  {
+    const ModalLoopScope loop(*this);
+    const bool outerMenu = mShowingPopupMenu;
+    mShowingPopupMenu = true;
+    chosen = PlatformShowPopupMenu(menu, bounds);
+    mShowingPopupMenu = outerMenu;
+  }
+  // Only a real choice inside this menu reaches the control, and none once the editor was closed
+  // meanwhile: the plug-in may be gone.
+  if (chosen && (IsDetached() || !BelongsTo(menu, chosen) || !chosen->GetChosenItem() ||
+                 !chosen->GetChosenItem()->GetIsChoosable()))
     chosen = nullptr;
   control.OnPopupMenuSelection(chosen, valIdx);
 }
 
 void IGraphics::ShowMessageBox(const char* text, const char* caption)
 {
+  const EntryScope entry(*this);
   ReleaseMouseCapture();
   HideTooltip();
+  const ModalLoopScope loop(*this);
   PlatformShowMessageBox(text ? text : "", caption ? caption : "");
 }
 
@@ -91,13 +100,23 @@ void IGraphics::PromptForFile(std::string& path, EFileAction action, const std::
 {
   ReleaseMouseCapture();
   HideTooltip();
-  path = mDesktop ? mDesktop->PromptForFileOwnedBy(PlatformDialogOwner(), action, folder, extension) : std::string();
+  std::string chosen;
+  {
+    const ModalLoopScope loop(*this);
+    if (mDesktop)
+      chosen = mDesktop->PromptForFileOwnedBy(PlatformDialogOwner(), action, folder, extension);
+  }
+  // An answer that arrives after the editor was closed is not acted on: a preset is then saved
+  // or loaded not at all, never halfway.
+  path = IsDetached() ? std::string() : std::move(chosen);
   if (action == EFileAction::Save && !path.empty() && !extension.empty() && !EndsWithNoCase(path, "." + extension))
     path += "." + extension;
 }
 
 bool IGraphics::OpenURL(const char* url)
 {
+  // The shell may pump messages while it starts the opener.
+  const EntryScope entry(*this);
   if (!url || !mDesktop)
     return false;
   const std::string_view address(url);

@@ -133,7 +133,8 @@ void IGraphics::DrawControl(IControl& control)
 std::vector<PixelRect> IGraphics::DrawDirty()
 {
   mLastRedrawn.clear();
-  if (!mDrawingContextReady)
+  // The controls of a detached editor may draw from a plug-in that is gone.
+  if (!mDrawingContextReady || IsDetached())
     return {};
 
   for (int pass = 0; pass < kMaxDrawPasses; ++pass)

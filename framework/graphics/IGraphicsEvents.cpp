@@ -78,6 +78,7 @@ void IGraphics::UpdateMouseOver(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
 {
+  const EntryScope entry(*this);
   mLastX = x;
   mLastY = y;
   HideTooltip();
@@ -85,15 +86,17 @@ void IGraphics::OnMouseDown(float x, float y, const IMouseMod& mod)
     mTextEntry->End(true); // a click elsewhere confirms the typed value
 
   IControl* c = HitTest(x, y);
-  if (!c || c->IsDisabled())
+  if (!c || c->IsDisabled() || IsDetached())
     return;
   mCapturedControl = c;
   BeginGesture(*c);
-  c->OnMouseDown(x, y, mod);
+  if (!IsDetached())
+    c->OnMouseDown(x, y, mod);
 }
 
 void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 {
+  const EntryScope entry(*this);
   mLastX = x;
   mLastY = y;
   HideTooltip();
@@ -101,10 +104,12 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
     mTextEntry->End(true);
 
   IControl* c = HitTest(x, y);
-  if (!c || c->IsDisabled())
+  if (!c || c->IsDisabled() || IsDetached())
     return;
   mCapturedControl = c;
   BeginGesture(*c);
+  if (IsDetached())
+    return;
   if (c->GetDblAsSingleClick())
     c->OnMouseDown(x, y, mod);
   else
@@ -113,12 +118,15 @@ void IGraphics::OnMouseDblClick(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
 {
+  const EntryScope entry(*this);
   mLastX = x;
   mLastY = y;
   IControl* c = mCapturedControl;
   mCapturedControl = nullptr;
   if (c)
     c->OnMouseUp(x, y, mod);
+  if (IsDetached())
+    return;
   EndGesture();
   if (mResizingInProgress)
     EndResizeGesture();
@@ -127,6 +135,7 @@ void IGraphics::OnMouseUp(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseMove(float x, float y, const IMouseMod& mod)
 {
+  const EntryScope entry(*this);
   const float dX = x - mLastX;
   const float dY = y - mLastY;
   mLastX = x;
@@ -151,11 +160,12 @@ void IGraphics::OnMouseMove(float x, float y, const IMouseMod& mod)
 
 void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, int wheelDelta)
 {
+  const EntryScope entry(*this);
   HideTooltip();
   // Whole notches only: a smaller movement arrives as 0.
   const auto notches = static_cast<float>(wheelDelta / 120);
   IControl* c = HitTest(x, y);
-  if (!c || c->IsDisabled() || c == mTextEntry.get())
+  if (!c || c->IsDisabled() || c == mTextEntry.get() || IsDetached())
     return;
   if (mCapturedControl)
   {
@@ -163,12 +173,14 @@ void IGraphics::OnMouseWheel(float x, float y, const IMouseMod& mod, int wheelDe
     return;
   }
   BeginGesture(*c);
-  c->OnMouseWheel(x, y, mod, notches);
+  if (!IsDetached())
+    c->OnMouseWheel(x, y, mod, notches);
   EndGesture();
 }
 
 void IGraphics::OnMouseOut()
 {
+  const EntryScope entry(*this);
   HideTooltip();
   mTooltipControl = nullptr;
   SyncPlatformTooltip();
@@ -177,6 +189,7 @@ void IGraphics::OnMouseOut()
 
 bool IGraphics::OnKeyDown(const IKeyPress& key)
 {
+  const EntryScope entry(*this);
   if (mTextEntry && mTextEntry->IsEditing())
     return mTextEntry->OnKeyDown(key);
   return false;
@@ -249,6 +262,9 @@ void IGraphics::ResendPlatformTooltip()
 
 std::vector<PixelRect> IGraphics::OnTimer(double nowSeconds)
 {
+  const EntryScope entry(*this);
+  if (IsDetached())
+    return {};
   mNow = nowSeconds;
   // A control may change its tooltip while the pointer rests on it.
   SyncPlatformTooltip();

@@ -95,6 +95,33 @@ void IGraphicsWin::CloseWindow()
   ForgetDestroyedWindow();
 }
 
+bool IGraphicsWin::ShowsIn(void* parentWindow) const
+{
+  return mHwnd && IsWindow(mHwnd) && GetParent(mHwnd) == static_cast<HWND>(parentWindow);
+}
+
+void IGraphicsWin::PlatformModalLoopStarts()
+{
+  mModalLoops.push_back(std::make_unique<WinModalLoop>());
+  // The system's tooltip would show over the menu or dialog while the pointer rests.
+  if (mTooltip)
+    mTooltip->Suspend(true);
+}
+
+void IGraphicsWin::PlatformModalLoopEnds()
+{
+  if (!mModalLoops.empty())
+    mModalLoops.pop_back();
+  if (mModalLoops.empty() && mTooltip)
+    mTooltip->Suspend(false);
+}
+
+void IGraphicsWin::PlatformEndModalLoops()
+{
+  for (const auto& loop : mModalLoops)
+    loop->End();
+}
+
 void IGraphicsWin::ForgetDestroyedWindow()
 {
   // Its tooltip window went with it.
@@ -127,6 +154,8 @@ LRESULT CALLBACK IGraphicsWin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
     if (self && self->mHwnd == hwnd)
     {
+      // A menu or dialog of ours that it owns would otherwise go on for a window that is gone.
+      self->PlatformEndModalLoops();
       self->SetDrawingContextReady(false);
       self->ForgetDestroyedWindow();
     }
@@ -139,6 +168,8 @@ LRESULT CALLBACK IGraphicsWin::WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LP
 
 LRESULT IGraphicsWin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+  // A handler may run a nested loop, or call the host, in which the editor is closed.
+  const EntryScope entry(*this);
   const bool wasInHandler = mInHandler;
   mInHandler = true;
   LRESULT result = 0;
@@ -329,10 +360,11 @@ void IGraphicsWin::Present(HDC dc, const std::vector<PixelRect>& areas)
 
 void IGraphicsWin::ProcessPlatformEvents()
 {
+  const EntryScope entry(*this);
   // The host's message loop brings the window's messages; its idle calls may bring a frame
   // sooner than our timer. Not from inside our own work (a host that idles us from a call we
   // made to it).
-  if (!mHwnd || mInModalLoop || mInHandler)
+  if (!mHwnd || InModalLoop() || mInHandler)
     return;
   mInHandler = true;
   const HWND hwnd = mHwnd;
@@ -382,6 +414,8 @@ void IGraphicsWin::PlatformRebuildTooltips()
   mTooltip.reset();
   if (TooltipsEnabled() && mHwnd)
     mTooltip = std::make_unique<SystemTooltip>(mHwnd);
+  if (mTooltip && !mModalLoops.empty())
+    mTooltip->Suspend(true);
 }
 
 void IGraphicsWin::PlatformUpdateTooltip(const std::string& text)
@@ -434,10 +468,7 @@ IPopupMenu* IGraphicsWin::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
   const IRECT scaled = bounds.GetScaled(GetDrawScale());
   POINT at{static_cast<LONG>(scaled.L), static_cast<LONG>(scaled.B)};
   ClientToScreen(mHwnd, &at);
-  mInModalLoop = true;
-  IPopupMenu* chosen = ShowSystemPopupMenu(menu, mHwnd, at);
-  mInModalLoop = false;
-  return chosen;
+  return ShowSystemPopupMenu(menu, mHwnd, at);
 }
 
 void IGraphicsWin::PlatformShowMessageBox(const std::string& text, const std::string& caption)
@@ -449,9 +480,7 @@ void IGraphicsWin::PlatformShowMessageBox(const std::string& text, const std::st
   mButtonsDown = 0;
   wchar_t* wideText = platform::Utf8ToWide(text);
   wchar_t* wideCaption = platform::Utf8ToWide(caption);
-  mInModalLoop = true;
   MessageBoxW(mHwnd, wideText ? wideText : L"", wideCaption ? wideCaption : L"", MB_OK | MB_TASKMODAL);
-  mInModalLoop = false;
   platform::FreeWideString(wideText);
   platform::FreeWideString(wideCaption);
 }

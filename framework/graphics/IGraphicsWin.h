@@ -3,6 +3,7 @@
 #include "framework/graphics/IGraphics.h"
 #include "framework/graphics/TooltipWin.h"
 #include "framework/graphics/WinInput.h"
+#include "framework/graphics/WinModalLoop.h"
 #include "framework/graphics/WinSurface.h"
 
 #include <windows.h>
@@ -31,6 +32,7 @@ public:
   bool OpenWindow(void* parent) override;
   // Also safe after the host destroyed its window (and ours with it).
   void CloseWindow() override;
+  bool ShowsIn(void* parentWindow) const override;
   void ProcessPlatformEvents() override;
 
   // Our window, or null when it is closed or was destroyed with the host's.
@@ -49,6 +51,9 @@ protected:
   void PlatformRebuildTooltips() override;
   void PlatformUpdateTooltip(const std::string& text) override;
   void* PlatformDialogOwner() const override { return mHwnd; }
+  void PlatformModalLoopStarts() override;
+  void PlatformModalLoopEnds() override;
+  void PlatformEndModalLoops() override;
 
 private:
   static LRESULT CALLBACK WindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -73,8 +78,9 @@ private:
   WinSurface mSurface;
   std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
   double mLastFrameSeconds = -1.0;
-  bool mInModalLoop = false;
   bool mInHandler = false;
+  // Our nested loops that run now, innermost last.
+  std::vector<std::unique_ptr<WinModalLoop>> mModalLoops;
 
   bool mTrackingLeave = false;
   int mButtonsDown = 0; // buttons pressed in our window and not yet released

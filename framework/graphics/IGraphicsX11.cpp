@@ -78,6 +78,7 @@ bool IGraphicsX11::OpenWindow(void* parent)
   mSurface = std::make_unique<X11Surface>();
   mCursors = std::make_unique<X11Cursors>(mDisplay);
   const Window where = parentWindow ? parentWindow : DefaultRootWindow(mDisplay);
+  mParentWindow = parentWindow;
   if (!mSurface->Create(mDisplay, where, 0, 0, WindowWidth(), WindowHeight(), kEditorEvents, false))
   {
     CloseWindow();
@@ -116,6 +117,12 @@ void IGraphicsX11::CloseWindow()
   mHasFocusForEntry = false;
 }
 
+bool IGraphicsX11::ShowsIn(void* parentWindow) const
+{
+  return mSurface && mSurface->GetWindow() != 0 &&
+         mParentWindow == static_cast<Window>(reinterpret_cast<std::uintptr_t>(parentWindow));
+}
+
 int IGraphicsX11::PlatformEventFd() const
 {
   return mDisplay ? ConnectionNumber(mDisplay) : -1;
@@ -123,9 +130,12 @@ int IGraphicsX11::PlatformEventFd() const
 
 void IGraphicsX11::ProcessPlatformEvents()
 {
+  // A handler may call the host, which may close the editor from there: the close then tears
+  // down the window and connection, and the context goes once this call has returned.
+  const EntryScope entry(*this);
   // A host may call again from inside our own work (a nested run loop in a call we make to it):
   // the outer call finishes the pass.
-  if (!mDisplay || mInModalLoop || mProcessingEvents)
+  if (!mDisplay || InModalLoop() || mProcessingEvents)
     return;
   mProcessingEvents = true;
   for (int round = 0; round < kMaxEventRounds && mDisplay; ++round)
@@ -339,14 +349,23 @@ void IGraphicsX11::PlatformHideCursor(bool hide, bool lock)
   ApplyCursor();
 }
 
-void IGraphicsX11::HandleExposeWhileModal(XEvent& event)
+bool IGraphicsX11::HandleEventWhileModal(XEvent& event)
 {
+  if (!mSurface || event.xany.window != mSurface->GetWindow() || !mSurface->GetWindow())
+    return false;
   // Input to the editor waits; its picture stays intact under the menu or box.
-  if (mSurface && event.type == Expose && event.xany.window == mSurface->GetWindow())
+  if (event.type == Expose)
   {
     AddExposed(event.xexpose);
     PresentExposed();
   }
+  if (event.type == DestroyNotify && event.xdestroywindow.window == mSurface->GetWindow())
+  {
+    mSurface->ForgetDestroyedWindow();
+    mExposed.clear();
+    return true;
+  }
+  return false;
 }
 
 X11ModalContext IGraphicsX11::MakeModalContext()
@@ -357,7 +376,7 @@ X11ModalContext IGraphicsX11::MakeModalContext()
   context.fonts = &GetFontStore();
   context.fontFamily = GetFontStore().FamilyOrFallback(kDefaultFontFamily);
   context.scale = GetDrawScale();
-  context.otherWindowEvent = [this](XEvent& event) { HandleExposeWhileModal(event); };
+  context.otherWindowEvent = [this](XEvent& event) { return HandleEventWhileModal(event); };
   return context;
 }
 
@@ -367,9 +386,7 @@ IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
     return nullptr;
   PresentExposed();
   X11ModalContext context = MakeModalContext();
-  mInModalLoop = true;
   IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetDrawScale()));
-  mInModalLoop = false;
   // The menu took the release of the click that opened it: the control that opened it must not
   // follow the pointer as if its button were still held.
   ReleaseMouseCapture();
@@ -382,9 +399,7 @@ void IGraphicsX11::PlatformShowMessageBox(const std::string& text, const std::st
     return;
   PresentExposed();
   X11ModalContext context = MakeModalContext();
-  mInModalLoop = true;
   RunX11MessageBox(context, text, caption);
-  mInModalLoop = false;
 }
 
 } // namespace velquin

@@ -34,6 +34,7 @@ public:
   // opened or the window cannot be created.
   bool OpenWindow(void* parent) override;
   void CloseWindow() override;
+  bool ShowsIn(void* parentWindow) const override;
   int PlatformEventFd() const override;
   void ProcessPlatformEvents() override;
 
@@ -55,7 +56,8 @@ private:
   void HandleButtonPress(const XButtonEvent& event);
   void HandleButtonRelease(const XButtonEvent& event);
   void HandleMotion(XMotionEvent& event);
-  void HandleExposeWhileModal(XEvent& event);
+  // True when the editor's window is gone: the loop ends.
+  bool HandleEventWhileModal(XEvent& event);
   // What our modal menu and message-box loops need: our connection, window, fonts and scale.
   X11ModalContext MakeModalContext();
   void AddExposed(const XExposeEvent& event);
@@ -72,8 +74,8 @@ private:
   std::chrono::steady_clock::time_point mStart = std::chrono::steady_clock::now();
   double mLastFrameSeconds = -1.0;
   std::vector<PixelRect> mExposed;
-  bool mInModalLoop = false;
   bool mProcessingEvents = false;
+  Window mParentWindow = 0;
 
   // Double-click detection.
   Time mLastPressTime = 0;

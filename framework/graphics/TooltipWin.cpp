@@ -90,4 +90,13 @@ void SystemTooltip::UpdateArea()
   SendMessageW(mTooltip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+void SystemTooltip::Suspend(bool suspend)
+{
+  if (!mTooltip)
+    return;
+  if (suspend)
+    SendMessageW(mTooltip, TTM_POP, 0, 0);
+  SendMessageW(mTooltip, TTM_ACTIVATE, suspend ? FALSE : TRUE, 0);
+}
+
 } // namespace velquin

@@ -26,6 +26,9 @@ public:
   void SetText(const std::string& utf8);
   // The window's client area changed size.
   void UpdateArea();
+  // While a menu or dialog of ours is open: the tip that is up goes, and none shows until the
+  // tooltip is resumed.
+  void Suspend(bool suspend);
 
 private:
   TOOLINFOW ToolInfo() const;

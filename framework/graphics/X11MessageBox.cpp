@@ -178,8 +178,8 @@ void RunX11MessageBox(const X11ModalContext& context, const std::string& text, c
     XNextEvent(display, &event);
     if (event.xany.window != window)
     {
-      if (context.otherWindowEvent)
-        context.otherWindowEvent(event);
+      if (context.otherWindowEvent && context.otherWindowEvent(event))
+        break;
       continue;
     }
     const auto onButton = [&](int bx, int by) { return button.GetScaled(s).Contains(static_cast<float>(bx), static_cast<float>(by)); };

@@ -97,8 +97,8 @@ public:
       XNextEvent(mContext.display, &event);
       if (!IsOurs(event.xany.window))
       {
-        if (mContext.otherWindowEvent)
-          mContext.otherWindowEvent(event);
+        if (mContext.otherWindowEvent && mContext.otherWindowEvent(event))
+          return nullptr;
         continue;
       }
       switch (event.type)

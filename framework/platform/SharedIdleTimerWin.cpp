@@ -39,6 +39,10 @@ struct Registry
   HWND window = nullptr;
   DWORD windowThread = 0;
   int tickDepth = 0; // ticks on the window thread's stack (nested by modal loops)
+  // The window keeps the module loaded while it exists: a host may unload the module as soon as
+  // its last instance is gone, and that can happen on another thread before the window's own
+  // thread has destroyed it.
+  std::unique_ptr<ScopedModuleHold> moduleHold;
 };
 
 Registry& TheRegistry()
@@ -50,32 +54,6 @@ Registry& TheRegistry()
 HINSTANCE Module()
 {
   return static_cast<HINSTANCE>(ThisModuleHandle());
-}
-
-// The window keeps the module loaded while it exists: a host may unload the module as soon as
-// its last instance is gone, and that can happen on another thread before the window's own
-// thread has destroyed it.
-void HoldModule()
-{
-  HMODULE held = nullptr;
-  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&HoldModule), &held);
-}
-
-DWORD WINAPI ReleaseModuleAndExit(LPVOID module)
-{
-  // The module's own code cannot drop what may be the last reference and then return into it.
-  FreeLibraryAndExitThread(static_cast<HMODULE>(module), 0);
-}
-
-void ReleaseModule()
-{
-  HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(&ReleaseModule), &module))
-    return;
-  if (HANDLE thread = CreateThread(nullptr, 0, &ReleaseModuleAndExit, module, 0, nullptr))
-    CloseHandle(thread);
-  // Without a thread the reference stays: the module then stays loaded, which harms nothing.
 }
 
 bool IsOurWindow(HWND window, DWORD thread)
@@ -95,7 +73,7 @@ void ForgetWindowIfGone(Registry& r)
     r.window = nullptr;
     r.windowThread = 0;
     r.tickDepth = 0;
-    ReleaseModule();
+    r.moduleHold.reset();
   }
 }
 
@@ -116,7 +94,7 @@ void DestroyTimerWindow(Registry& r)
   KillTimer(window, kTimerId);
   DestroyWindow(window);
   UnregisterClassW(kWindowClass, Module());
-  ReleaseModule();
+  r.moduleHold.reset();
 }
 
 // A thread that owns a window (top-level, hidden or message-only) runs a message loop: a host's
@@ -210,7 +188,7 @@ bool StartTimer(Registry& r)
     UnregisterClassW(kWindowClass, Module());
     return false;
   }
-  HoldModule();
+  r.moduleHold = std::make_unique<ScopedModuleHold>();
   r.window = window;
   r.windowThread = GetCurrentThreadId();
   r.tickDepth = 0;

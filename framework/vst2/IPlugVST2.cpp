@@ -281,9 +281,13 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     return 1;
   case EffectOpcode::EditIdle:
   case EffectOpcode::Idle:
+  {
+    const LifetimeWatch alive = mLifetime.Watch();
     RunIdleTickIfDue();
-    ServiceEditorWindow();
+    if (alive.Alive())
+      ServiceEditorWindow();
     return 1;
+  }
 
   case EffectOpcode::GetChunk:
     return GetChunk(static_cast<void**>(ptr), index != 0);
@@ -407,8 +411,10 @@ void IPlugVST2::RunIdleTick()
   mIdleTicked = true;
   mLastIdleTick = std::chrono::steady_clock::now();
   mInIdleTick = true;
+  const LifetimeWatch alive = mLifetime.Watch();
   mPlug->OnIdleTick();
-  mInIdleTick = false;
+  if (alive.Alive())
+    mInIdleTick = false;
 }
 
 void IPlugVST2::SetParameter(std::int32_t index, float normalized)

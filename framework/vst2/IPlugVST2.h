@@ -10,6 +10,7 @@
 
 #include "framework/core/IByteChunk.h"
 #include "framework/core/IPlugInstance.h"
+#include "framework/core/Lifetime.h"
 #include "framework/platform/SharedIdleTimer.h"
 #include "framework/vst2/Vst2Abi.h"
 
@@ -113,6 +114,9 @@ private:
   // The system's idle timer, where there is one: ticks also while the host has no editor open.
   // The host's idle calls then only fill in when a tick is due.
   std::unique_ptr<platform::SharedIdleTimerClient> mIdleTimer;
+  // A tick may show the editor's About box, whose loop dispatches the host's messages: the host
+  // may close the instance before the tick returns.
+  Lifetime mLifetime;
 };
 
 // Held while an instance is created or destroyed: one lock for the whole process.

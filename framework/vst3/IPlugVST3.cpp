@@ -141,6 +141,15 @@ uint32 PLUGIN_API IPlugVST3::addRef()
   return static_cast<uint32>(mRefCount.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
+bool IPlugVST3::TryAddRef()
+{
+  int32 count = mRefCount.load(std::memory_order_relaxed);
+  while (count > 0)
+    if (mRefCount.compare_exchange_weak(count, count + 1, std::memory_order_relaxed))
+      return true;
+  return false;
+}
+
 uint32 PLUGIN_API IPlugVST3::release()
 {
   const int32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -682,8 +691,14 @@ void IPlugVST3::DeliverDeferredHostCalls()
 
 void IPlugVST3::OnIdleTick()
 {
+  // The tick may show the editor's About box, whose loop dispatches the host's messages: a host
+  // that releases the object meanwhile finds this reference, and the object goes once the tick
+  // has returned. An object whose last reference is already gone (on another thread) skips it.
+  if (!TryAddRef())
+    return;
   DeliverDeferredHostCalls();
   RunIdleTick();
+  release();
 }
 
 void IPlugVST3::RunIdleTick()

@@ -179,6 +179,8 @@ private:
   void RestartComponent(int32 flags);
   void DeliverDeferredHostCalls();
   void RunIdleTick();
+  // A reference for our own call in progress, unless the object is already being destroyed.
+  bool TryAddRef();
   void StartIdleTimer(Steinberg::FUnknown* context);
   void StopIdleTimer();
   bool IsPluginParam(ParamID id) const;

@@ -257,6 +257,8 @@ void Vst3EditorView::StopRunLoop()
 
 void Vst3EditorView::OnFrameTimer()
 {
+  // Handlers may call the host, which may remove and release the view from there.
+  const KeepAlive keep(*this);
   // A host that runs this from another thread while the view is busy: the work in progress
   // covers it, and a descriptor with unread events stays readable for the next call.
   const std::unique_lock<std::recursive_mutex> lock(mEditorLock, std::try_to_lock);
@@ -267,6 +269,9 @@ void Vst3EditorView::OnFrameTimer()
 
 void Vst3EditorView::OnIdleTimer()
 {
+  // The tick may show the About box, whose loop dispatches the host's messages: the host may
+  // remove and release the view (and the plug-in object) before it returns.
+  const KeepAlive keep(*this);
   const std::unique_lock<std::recursive_mutex> lock(mEditorLock, std::try_to_lock);
   if (!lock.owns_lock() || !mAttached)
     return;

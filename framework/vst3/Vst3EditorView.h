@@ -66,6 +66,20 @@ public:
   tresult PLUGIN_API setContentScaleFactor(ScaleFactor factor) override;
 
 private:
+  // A reference of the view's own for a callback in progress: a host that releases the view
+  // from inside it leaves the deletion to the callback's end.
+  class KeepAlive
+  {
+  public:
+    explicit KeepAlive(Vst3EditorView& view) : mView(view) { mView.addRef(); }
+    ~KeepAlive() { mView.release(); }
+    KeepAlive(const KeepAlive&) = delete;
+    KeepAlive& operator=(const KeepAlive&) = delete;
+
+  private:
+    Vst3EditorView& mView;
+  };
+
   void StartRunLoop();
   void StopRunLoop();
   // The view's own idle timer, while attached to a host that gave no run loop.

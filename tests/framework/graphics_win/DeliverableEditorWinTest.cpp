@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "WinTestSupport.h"
+#include "DeliverableWinTestSupport.h"
 
 #include <commctrl.h>
 
@@ -15,8 +15,6 @@
 #include "framework/graphics/PngFile.h"
 #include "tests/support/ScopedDataHome.h"
 #include "tools/host/HostedPlugin.h"
-#include "tools/host/Vst2Plugin.h"
-#include "tools/host/Vst3Plugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,31 +31,12 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kEditorW = 1000;
-constexpr int kEditorH = 270;
 constexpr int kGainIndex = 3;
 constexpr double kGainMaxDb = 24.0; // "Gain": 0 to 24 dB on a power curve of exponent 2
 // The Gain knob: 82 x 82 points at (60, 104).
 constexpr int kGainX = 101, kGainY = 145;
 // The corner grip: the last 16 x 16 points of the editor.
 constexpr int kGripX = 992, kGripY = 262;
-
-struct Deliverable
-{
-  const char* name;
-  const char* path;
-  EAPI api;
-};
-
-void PrintTo(const Deliverable& deliverable, std::ostream* os)
-{
-  *os << deliverable.name;
-}
-
-std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
-{
-  return info.param.name;
-}
 
 // Records what the plug-in tells the host; resizes the host window as a host does.
 class EditorHostListener final : public host::HostListener
@@ -124,11 +103,7 @@ protected:
 
   void Load()
   {
-    const std::string path = GetParam().path;
-    if (path.ends_with(".vst3"))
-      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
-    else
-      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+    plugin = LoadDeliverable(GetParam());
     listener.window = window.get();
     plugin->SetListener(&listener);
   }

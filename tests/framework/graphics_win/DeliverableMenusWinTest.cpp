@@ -5,22 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include "WinTestSupport.h"
+#include "DeliverableWinTestSupport.h"
 
 #include "framework/vst2/IPlugVST2.h"
 #include "presets/AboutText.h"
-#include "tests/support/ScopedDataHome.h"
-#include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
-#include "tools/host/Vst3Plugin.h"
-
-#include <commctrl.h>
 
 #include <cmath>
-#include <functional>
-#include <memory>
-#include <optional>
-#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,268 +22,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kEditorW = 1000;
-constexpr int kEditorH = 270;
 constexpr int kTooltipsIndex = 1;
 constexpr int kGainIndex = 3;
 constexpr double kGainMaxDb = 24.0; // "Gain": 0 to 24 dB on a power curve of exponent 2
-// The plug-in menu icon (86, 18, 110, 42), the preset caption's click area (400, 8, 600, 30) and
-// the Gain knob (60, 104, 142, 186), in points.
-constexpr int kInfoMenuX = 98, kInfoMenuY = 30;
-constexpr int kPresetMenuX = 500, kPresetMenuY = 19;
+// The Gain knob (60, 104, 142, 186), in points.
 constexpr int kGainX = 101, kGainY = 145;
-
-struct Deliverable
-{
-  const char* name;
-  const char* path;
-};
-
-void PrintTo(const Deliverable& deliverable, std::ostream* os)
-{
-  *os << deliverable.name;
-}
-
-// --- A menu as the system holds it ---
-
-struct MenuEntry
-{
-  std::wstring text; // empty for a separator
-  bool separator = false;
-  bool checked = false;
-  bool grayed = false;
-  std::vector<MenuEntry> submenu;
-  bool popup = false;
-
-  bool operator==(const MenuEntry&) const = default;
-};
-
-void PrintTo(const MenuEntry& e, std::ostream* os)
-{
-  if (e.separator)
-  {
-    *os << "----";
-    return;
-  }
-  *os << '"' << std::string(e.text.begin(), e.text.end()) << '"' << (e.checked ? " [x]" : "") << (e.grayed ? " (grayed)" : "");
-  if (e.popup)
-  {
-    *os << " {";
-    for (const MenuEntry& s : e.submenu)
-    {
-      PrintTo(s, os);
-      *os << "; ";
-    }
-    *os << '}';
-  }
-}
-
-MenuEntry Item(const wchar_t* text, bool checked = false)
-{
-  return MenuEntry{text, false, checked, false, {}, false};
-}
-
-MenuEntry Separator()
-{
-  return MenuEntry{L"", true, false, false, {}, false};
-}
-
-MenuEntry Popup(const wchar_t* text, std::vector<MenuEntry> items)
-{
-  return MenuEntry{text, false, false, false, std::move(items), true};
-}
-
-std::vector<MenuEntry> ReadMenu(HMENU menu)
-{
-  std::vector<MenuEntry> entries;
-  const int n = GetMenuItemCount(menu);
-  for (int i = 0; i < n; ++i)
-  {
-    MenuEntry e;
-    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_FTYPE | MIIM_SUBMENU;
-    GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
-    e.separator = (info.fType & MFT_SEPARATOR) != 0;
-    if (!e.separator)
-    {
-      wchar_t text[512] = {};
-      GetMenuStringW(menu, static_cast<UINT>(i), text, 512, MF_BYPOSITION);
-      e.text = text;
-      e.checked = (state & MF_CHECKED) != 0;
-      e.grayed = (state & MF_GRAYED) != 0;
-      if (info.hSubMenu)
-      {
-        e.popup = true;
-        e.submenu = ReadMenu(info.hSubMenu);
-      }
-    }
-    entries.push_back(std::move(e));
-  }
-  return entries;
-}
-
-// Keys that choose the entry at the path: down to it (the top menu opens with nothing selected,
-// a submenu opened by the keyboard with its first entry), right into a submenu, return.
-std::vector<UINT> KeysFor(const std::vector<MenuEntry>& top, const std::vector<int>& path)
-{
-  std::vector<UINT> keys;
-  const std::vector<MenuEntry>* menu = &top;
-  for (std::size_t level = 0; level < path.size(); ++level)
-  {
-    int downs = level == 0 ? 1 : 0;
-    for (int i = 0; i < path[level]; ++i)
-      if (!(*menu)[static_cast<std::size_t>(i)].separator)
-        ++downs;
-    keys.insert(keys.end(), static_cast<std::size_t>(downs), VK_DOWN);
-    if (level + 1 < path.size())
-    {
-      keys.push_back(VK_RIGHT);
-      menu = &(*menu)[static_cast<std::size_t>(path[level])].submenu;
-    }
-  }
-  keys.push_back(VK_RETURN);
-  return keys;
-}
-
-int PositionOf(const std::vector<MenuEntry>& menu, const wchar_t* text)
-{
-  for (std::size_t i = 0; i < menu.size(); ++i)
-    if (!menu[i].separator && menu[i].text == text)
-      return static_cast<int>(i);
-  return -1;
-}
-
-// --- Acting from inside the system's modal loops ---
-
-// The menus that the thread's windows hear of.
-std::vector<HMENU> gMenus;
-HHOOK gHook = nullptr;
-
-LRESULT CALLBACK WatchMenus(int code, WPARAM wParam, LPARAM lParam)
-{
-  if (code == HC_ACTION)
-  {
-    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
-    if (message->message == WM_INITMENUPOPUP)
-      gMenus.push_back(reinterpret_cast<HMENU>(message->wParam));
-  }
-  return CallNextHookEx(gHook, code, wParam, lParam);
-}
-
-// Steps run by a thread timer, which the menu, message box and dialog loops dispatch: each step
-// is retried every tick until it reports done, then the next one runs.
-std::vector<std::function<bool()>> gSteps;
-std::chrono::steady_clock::time_point gStepDeadline;
-
-HWND TopWindowOfClass(const wchar_t* className);
-
-void CALLBACK RunSteps(HWND, UINT, UINT_PTR timer, DWORD)
-{
-  if (gSteps.empty())
-  {
-    KillTimer(nullptr, timer);
-    return;
-  }
-  if (gSteps.front()())
-  {
-    gSteps.erase(gSteps.begin());
-    gStepDeadline = std::chrono::steady_clock::now() + 5s;
-    return;
-  }
-  // A step whose window never came: whatever is modal goes, so that the test fails, not hangs.
-  if (std::chrono::steady_clock::now() > gStepDeadline)
-  {
-    ADD_FAILURE() << "a step of the test did not find its window";
-    gSteps.clear();
-    EndMenu();
-    if (const HWND box = TopWindowOfClass(L"#32770"))
-      PostMessageW(box, WM_COMMAND, IDCANCEL, 0);
-  }
-}
-
-void StartSteps(std::vector<std::function<bool()>> steps)
-{
-  gSteps = std::move(steps);
-  gStepDeadline = std::chrono::steady_clock::now() + 5s;
-  SetTimer(nullptr, 0, 30, &RunSteps);
-}
-
-HWND TopWindowOfClass(const wchar_t* className)
-{
-  for (HWND window : ThreadWindowsOfClass(className))
-    if (IsWindowVisible(window))
-      return window;
-  return nullptr;
-}
-
-std::vector<HWND> TooltipWindowsOver(HWND owner)
-{
-  struct Search
-  {
-    HWND owner;
-    std::vector<HWND> found;
-  } search{owner, {}};
-  EnumThreadWindows(
-    GetCurrentThreadId(),
-    [](HWND window, LPARAM data) -> BOOL {
-      auto* s = reinterpret_cast<Search*>(data);
-      wchar_t name[64] = {};
-      GetClassNameW(window, name, 64);
-      if (std::wstring(name) != TOOLTIPS_CLASSW)
-        return TRUE;
-      // A popup's owner is the top-level window: the tool tells whose window it watches.
-      TOOLINFOW info{};
-      info.cbSize = TTTOOLINFOW_V2_SIZE;
-      if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == s->owner)
-        s->found.push_back(window);
-      return TRUE;
-    },
-    reinterpret_cast<LPARAM>(&search));
-  return search.found;
-}
-
-std::wstring TooltipText(HWND tooltip)
-{
-  wchar_t buffer[256] = {};
-  TOOLINFOW info{};
-  info.cbSize = TTTOOLINFOW_V2_SIZE;
-  if (!SendMessageW(tooltip, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)))
-    return L"<no tool>";
-  info.lpszText = buffer;
-  SendMessageW(tooltip, TTM_GETTEXTW, 256, reinterpret_cast<LPARAM>(&info));
-  return buffer;
-}
-
-// The longest text of the message box's static controls: its message.
-std::wstring MessageBoxText(HWND box)
-{
-  std::wstring longest;
-  for (HWND child = GetWindow(box, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-  {
-    wchar_t name[32] = {};
-    GetClassNameW(child, name, 32);
-    if (std::wstring(name) != L"Static")
-      continue;
-    const int length = GetWindowTextLengthW(child);
-    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
-    GetWindowTextW(child, text.data(), length + 1);
-    text.resize(static_cast<std::size_t>(length));
-    if (text.size() > longest.size())
-      longest = text;
-  }
-  return longest;
-}
-
-std::wstring Wide(const std::string& utf8)
-{
-  const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, nullptr, 0);
-  std::wstring out(static_cast<std::size_t>(std::max(n, 1)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, out.data(), n);
-  out.resize(static_cast<std::size_t>(std::max(n - 1, 0)));
-  return out;
-}
 
 std::string WithoutBuildStamp(const std::string& text)
 {
@@ -304,130 +38,18 @@ std::string WithoutBuildStamp(const std::string& text)
   return out;
 }
 
-// What the plug-in tells the host.
-class MenuHostListener final : public host::HostListener
+std::vector<MenuEntry> ExpectedPluginMenu(bool tooltipsChecked)
 {
-public:
-  void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
-  void OnResizeRequest(int width, int height) override
-  {
-    if (window)
-      window->Resize(width, height);
-  }
-  TestHostWindow* window = nullptr;
-  std::vector<std::pair<int, double>> automated;
-};
+  std::vector<MenuEntry> scales;
+  for (int i = 0; i <= 10; ++i)
+    scales.push_back(Item((std::to_wstring(50 + 25 * i) + L"%").c_str()));
+  return {Item(L">> Plugin menu <<"), Separator(), Item(L"About ..."), Separator(), Item(L"Open manual ..."),
+          Item(L"Changelog ..."), Item(L"Check for update ..."), Separator(), Item(L"Open data folder ..."),
+          Separator(), Item(L"Tooltips", tooltipsChecked), Separator(), Item(L"Reset GUI scale"),
+          Item(L"Set min GUI scale"), Separator(), Popup(L"Fixed GUI Scale", scales)};
+}
 
-class DeliverableMenusWin : public ::testing::TestWithParam<Deliverable>
-{
-protected:
-  void SetUp() override
-  {
-    mDataHome.emplace("menus-win");
-    std::string why;
-    if (!WindowsCanBeShown(why))
-      GTEST_SKIP() << "no windows for the editor tests: " << why;
-    window = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
-    ASSERT_TRUE(window->Ok());
-    const std::string path = GetParam().path;
-    if (path.ends_with(".vst3"))
-      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
-    else
-      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
-    listener.window = window.get();
-    plugin->SetListener(&listener);
-    ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
-    ASSERT_NE(Editor(), nullptr);
-    Pump(150ms);
-    gHook = SetWindowsHookExW(WH_CALLWNDPROC, &WatchMenus, nullptr, GetCurrentThreadId());
-    ASSERT_NE(gHook, nullptr);
-  }
-
-  void TearDown() override
-  {
-    if (gHook)
-      UnhookWindowsHookEx(gHook);
-    gHook = nullptr;
-    gSteps.clear();
-    if (plugin)
-    {
-      plugin->CloseEditor();
-      plugin->SetListener(nullptr);
-      plugin.reset();
-    }
-    window.reset();
-    DispatchPendingMessages();
-    mDataHome.reset();
-  }
-
-  HWND Editor() const { return window->FirstChild(); }
-  void Pump(std::chrono::milliseconds duration)
-  {
-    PumpFor([this] { plugin->EditorIdle(); }, duration);
-  }
-  bool PumpUntilDone(const std::function<bool()>& done)
-  {
-    return PumpUntil([this] { plugin->EditorIdle(); }, done);
-  }
-
-  // Clicks at the point (points at scale 1) and, while the menu that opens is up, reads it and
-  // chooses the entry that `choose` picks from what it read (an empty path cancels). Returns
-  // what the menu showed.
-  std::vector<MenuEntry> ClickAndChoose(int x, int y,
-                                        const std::function<std::vector<int>(const std::vector<MenuEntry>&)>& choose,
-                                        std::vector<std::function<bool()>> thenSteps = {})
-  {
-    gMenus.clear();
-    mShown.clear();
-    std::vector<std::function<bool()>> steps;
-    steps.push_back([this, choose] {
-      const HWND menuWindow = TopWindowOfClass(L"#32768");
-      if (gMenus.empty() || !menuWindow)
-        return false;
-      mShown = ReadMenu(gMenus.front());
-      const std::vector<int> path = choose(mShown);
-      if (path.empty())
-      {
-        EndMenu();
-        return true;
-      }
-      for (const UINT key : KeysFor(mShown, path))
-      {
-        PostMessageW(menuWindow, WM_KEYDOWN, key, 1);
-        PostMessageW(menuWindow, WM_KEYUP, key, static_cast<LPARAM>(0xC0000001u));
-      }
-      return true;
-    });
-    for (auto& step : thenSteps)
-      steps.push_back(std::move(step));
-    StartSteps(std::move(steps));
-    const HWND editor = Editor();
-    SendMouse(editor, WM_MOUSEMOVE, x, y);
-    SendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
-    SendMouse(editor, WM_LBUTTONUP, x, y);
-    Pump(60ms);
-    return mShown;
-  }
-
-  std::vector<MenuEntry> ExpectedPluginMenu(bool tooltipsChecked) const
-  {
-    std::vector<MenuEntry> scales;
-    for (int i = 0; i <= 10; ++i)
-      scales.push_back(Item((std::to_wstring(50 + 25 * i) + L"%").c_str()));
-    return {Item(L">> Plugin menu <<"), Separator(), Item(L"About ..."), Separator(), Item(L"Open manual ..."),
-            Item(L"Changelog ..."), Item(L"Check for update ..."), Separator(), Item(L"Open data folder ..."),
-            Separator(), Item(L"Tooltips", tooltipsChecked), Separator(), Item(L"Reset GUI scale"),
-            Item(L"Set min GUI scale"), Separator(), Popup(L"Fixed GUI Scale", scales)};
-  }
-
-  std::unique_ptr<TestHostWindow> window;
-  std::unique_ptr<host::HostedPlugin> plugin;
-  MenuHostListener listener;
-
-private:
-  std::optional<ScopedDataHome> mDataHome;
-  std::vector<MenuEntry> mShown;
-};
+using DeliverableMenusWin = DeliverableEditorFixture;
 
 TEST_P(DeliverableMenusWin, PluginMenuIsASystemMenuWithItsItemsAndTooltipsTogglesTheParameterAndTheTooltipWindow)
 {
@@ -576,8 +198,8 @@ TEST_P(DeliverableMenusWin, SavePresetTakesTheNameTypedIntoTheSystemSaveDialogAn
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableMenusWin,
-                         ::testing::Values(Deliverable{"VST2", VELQUIN_VST2_DELIVERABLE},
-                                           Deliverable{"VST3", VELQUIN_VST3_BUNDLE}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         ::testing::Values(Deliverable{"VST2", VELQUIN_VST2_DELIVERABLE, kAPIVST2},
+                                           Deliverable{"VST3", VELQUIN_VST3_BUNDLE, kAPIVST3}),
+                         DeliverableName);
 
 } // namespace

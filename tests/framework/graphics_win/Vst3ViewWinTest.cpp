@@ -8,7 +8,12 @@
 #include "tests/framework/vst3/Vst3TestHost.h"
 #include "tests/support/ScopedDataHome.h"
 
+#include "framework/core/IPlugConstants.h"
+#include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugview.h"
+
+#include <cmath>
+#include <functional>
 
 #include <optional>
 #include <utility>
@@ -178,6 +183,97 @@ TEST_F(Vst3ViewWin, WithoutARunLoopTheHostsMessageLoopStillRunsThePluginsIdleWor
     Sleep(5);
   }
   EXPECT_EQ(timers, 0);
+}
+
+// The About box of one instance runs inside that instance's tick of the idle timer that all
+// instances share; a thread timer of the test acts from inside the box's loop.
+std::function<bool()> gInsideTheBox;
+
+void CALLBACK RunInsideTheBox(HWND, UINT, UINT_PTR timer, DWORD)
+{
+  if (!gInsideTheBox || gInsideTheBox())
+  {
+    KillTimer(nullptr, timer);
+    gInsideTheBox = nullptr;
+  }
+}
+
+// Two instances in a host without a run loop, as Windows hosts are: while the first shows its
+// About box, the second's meters go on moving with the audio it processes, driven by the idle
+// timer alone.
+TEST_F(Vst3ViewWin, OneInstancesAboutBoxStopsNoOtherInstancesMeters)
+{
+  view = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  ASSERT_EQ(view->setFrame(&frame), kResultTrue);
+  ASSERT_EQ(view->attached(window->Hwnd(), kPlatformTypeHWND), kResultOk);
+
+  test::TestHostWindow secondWindow(kEditorW, kEditorH);
+  BareFrame secondFrame;
+  Vst::IComponent* second = Bundle::Get().CreateComponent();
+  ASSERT_NE(second, nullptr);
+  ASSERT_EQ(second->initialize(&context), kResultOk);
+  auto* secondController = Query<Vst::IEditController>(second);
+  auto* secondProcessor = Query<Vst::IAudioProcessor>(second);
+  ASSERT_NE(secondController, nullptr);
+  ASSERT_NE(secondProcessor, nullptr);
+  IPlugView* secondView = secondController->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(secondView, nullptr);
+  secondView->setFrame(&secondFrame);
+  ASSERT_EQ(secondView->attached(secondWindow.Hwnd(), kPlatformTypeHWND), kResultOk);
+  Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
+  ASSERT_EQ(secondProcessor->setupProcessing(setup), kResultOk);
+  ASSERT_EQ(second->setActive(true), kResultOk);
+  secondProcessor->setProcessing(true);
+
+  AudioBlock<float> block(2, 512, false);
+  double phase = 0.0;
+  auto process = [&](float amplitude) {
+    for (std::size_t i = 0; i < block.inputs[0].size(); ++i)
+    {
+      block.inputs[0][i] = block.inputs[1][i] = amplitude * static_cast<float>(std::sin(phase));
+      phase += 2.0 * 3.14159265358979 * 1000.0 / 48000.0;
+    }
+    secondProcessor->process(block.Data());
+  };
+  for (int i = 0; i < 10; ++i)
+    process(0.f);
+  test::PumpUntil(nullptr, [] { return false; }, 300ms);
+  const HWND secondEditor = secondWindow.FirstChild();
+  ASSERT_NE(secondEditor, nullptr);
+  const PixelImage silent = test::Screenshot(secondEditor);
+
+  // The About command, as the plug-in menu sends it: the box comes with the first instance's
+  // next tick.
+  constexpr int kCmdAbout = 17;
+  static_cast<IPlugVST3*>(component)->GetPlug().OnParamChange(kCmdAbout, kUI, -1);
+  int changedDuringBox = -1;
+  int blocks = 0;
+  gInsideTheBox = [&] {
+    const HWND box = test::TopWindowOfClass(L"#32770");
+    if (!box)
+      return false;
+    process(0.9f); // a loud tone, as the host's audio thread would deliver it
+    process(0.9f);
+    if (++blocks < 20)
+      return false;
+    changedDuringBox = test::DifferingPixels(silent, test::Screenshot(secondEditor), 307, 94, 495, 210, 8);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+  SetTimer(nullptr, 0, 30, &RunInsideTheBox);
+  EXPECT_TRUE(PumpMessagesUntil([] { return !gInsideTheBox; }));
+  EXPECT_GT(changedDuringBox, 200) << "the second instance's needles moved while the first one's box was open";
+
+  secondProcessor->setProcessing(false);
+  second->setActive(false);
+  secondView->removed();
+  secondView->setFrame(nullptr);
+  secondView->release();
+  secondProcessor->release();
+  secondController->release();
+  second->terminate();
+  second->release();
 }
 
 } // namespace

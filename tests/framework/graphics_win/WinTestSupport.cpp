@@ -271,6 +271,14 @@ int CountThreadWindowsOfClass(const wchar_t* className)
   return static_cast<int>(ThreadWindowsOfClass(className).size());
 }
 
+HWND TopWindowOfClass(const wchar_t* className)
+{
+  for (HWND window : ThreadWindowsOfClass(className))
+    if (IsWindowVisible(window))
+      return window;
+  return nullptr;
+}
+
 DWORD GdiObjectCount()
 {
   if (const DWORD counted = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS))

@@ -72,6 +72,9 @@ int CountThreadWindows();
 // Top-level windows of this thread of the class, front to back.
 std::vector<HWND> ThreadWindowsOfClass(const wchar_t* className);
 int CountThreadWindowsOfClass(const wchar_t* className);
+// The first visible top-level window of this thread of the class ("#32768" menus, "#32770"
+// message boxes and dialogs), or null.
+HWND TopWindowOfClass(const wchar_t* className);
 // GDI objects of this process: as the system counts them, or (wine, which does not) the live
 // entries of the GDI handle table. Callers check that it follows a creation of their own.
 DWORD GdiObjectCount();
