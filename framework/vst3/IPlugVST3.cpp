@@ -581,9 +581,11 @@ tresult PLUGIN_API IPlugVST3::setComponentHandler(Vst::IComponentHandler* handle
 
 IPlugView* PLUGIN_API IPlugVST3::createView(FIDString name)
 {
-  // One editor per instance: the graphics context belongs to the plug-in's editor delegate.
+  // One editor per instance: the graphics context belongs to the plug-in's editor delegate. A view
+  // that the host has removed may still be finishing a call of its own (the host closed it from
+  // inside one): it no longer stands in the way of the next.
   if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0 || !mPlug->HasUI() || !mPlug->mMakeGraphicsFunc ||
-      mEditorView)
+      (mEditorView && !mEditorView->WasRemoved()))
     return nullptr;
   return new Vst3EditorView(*this);
 }

@@ -189,6 +189,7 @@ tresult PLUGIN_API Vst3EditorView::removed()
   mOwnIdleTimer.Stop();
   CloseEditorIfOpen();
   mAttached = false;
+  mRemoved = true;
   return kResultOk;
 }
 

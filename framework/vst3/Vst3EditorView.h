@@ -42,6 +42,8 @@ public:
   bool RequestResize(int width, int height);
   // The scale factor the host last gave (1 until then).
   float GetContentScale() const { return mContentScale; }
+  // The host has removed the view from its window: it is done with it.
+  bool WasRemoved() const { return mRemoved; }
 
   // FUnknown.
   tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
@@ -101,6 +103,7 @@ private:
   vst3detail::RunLoopCallback* mEventHandler = nullptr;
   Vst3ViewTimer mOwnIdleTimer;
   bool mAttached = false;
+  bool mRemoved = false;
   bool mInResizeRequest = false;
   float mContentScale = 1.f;
 };

@@ -17,14 +17,19 @@
 #include <stb_image.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <unistd.h>
+#include <utility>
+
+#include <X11/extensions/XTest.h>
 
 using namespace velquin;
 using namespace velquin::test;
@@ -56,16 +61,27 @@ std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
   return info.param.name;
 }
 
-// Records what the plug-in tells the host; resizes the host window as a host does.
+// Records what the plug-in tells the host; resizes the host window as a host does. A test may
+// have the host act from inside what it hears, as some hosts do.
 class EditorHostListener final : public host::HostListener
 {
 public:
   void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
-  void OnBeginEdit(int index) override { begun.push_back(index); }
+  void OnBeginEdit(int index) override
+  {
+    begun.push_back(index);
+    if (onBeginEdit)
+      std::exchange(onBeginEdit, nullptr)();
+  }
   void OnEndEdit(int index) override { ended.push_back(index); }
   void OnResizeRequest(int width, int height) override
   {
     resizes.emplace_back(width, height);
+    if (onResize)
+    {
+      std::exchange(onResize, nullptr)();
+      return;
+    }
     if (window)
     {
       XResizeWindow(window->GetDisplay(), window->GetWindow(), static_cast<unsigned>(width),
@@ -78,6 +94,8 @@ public:
   std::vector<std::pair<int, double>> automated;
   std::vector<int> begun, ended;
   std::vector<std::pair<int, int>> resizes;
+  std::function<void()> onBeginEdit;
+  std::function<void()> onResize;
 };
 
 // The packed background bitmap, drawn at scale 1 from its double-size image: each editor pixel
@@ -380,6 +398,137 @@ TEST_P(DeliverableEditor, ScreenshotsOfTheWholeEditorAtScalesOneAndTwo)
 
   // The same editor, twice the pixels: a point of the background looks alike in both.
   EXPECT_TRUE(Near(PixelOf(atOne, 20, 250), PixelOf(atTwo, 41, 501), 16));
+}
+
+// The host closes the editor, or closes and reopens it, from inside what an editor handler tells
+// it: the edit that a click on a knob begins, or the new size that a drag on the grip asks for.
+// The handler's work ends cleanly (the sanitizer build checks), the host hears every edit it
+// heard begin end, and the reopened editor works.
+TEST_P(DeliverableEditor, TheHostClosingOrReopeningTheEditorFromInsideAnEditorsCallEndsItCleanly)
+{
+  for (const bool reopen : {false, true})
+  {
+    for (const bool duringResize : {false, true})
+    {
+      SCOPED_TRACE(std::string(reopen ? "reopen" : "close") + (duringResize ? " on a new size" : " on a begun edit"));
+      OpenEditor();
+      listener.begun.clear();
+      listener.ended.clear();
+      bool acted = false;
+      auto act = [&] {
+        plugin->CloseEditor();
+        if (reopen)
+          plugin->OpenEditor(window->ParentHandle());
+        acted = true;
+      };
+      if (duringResize)
+      {
+        listener.onResize = act;
+        // The grip is the editor's bottom-right corner, at whatever scale the last case left.
+        const Window editor = EditorWindow();
+        int w = 0, h = 0;
+        ASSERT_TRUE(window->Size(editor, w, h));
+        XResizeWindow(window->GetDisplay(), window->GetWindow(), static_cast<unsigned>(w), static_cast<unsigned>(h));
+        window->Sync();
+        window->MoveTo(w - 8, h - 8, editor);
+        window->Press(Button1);
+        Pump(40ms);
+        window->MoveTo(w + 32, h - 8, editor);
+        Pump(60ms);
+        window->Release(Button1);
+      }
+      else
+      {
+        listener.onBeginEdit = act;
+        DragGainUp(40);
+      }
+      Pump(100ms);
+      EXPECT_TRUE(acted);
+      EXPECT_EQ(listener.begun.size(), listener.ended.size()) << "every edit the host heard begin ended";
+      EXPECT_EQ(plugin->EditorOpen(), reopen);
+      if (!reopen)
+      {
+        EXPECT_TRUE(window->Children().empty());
+        continue;
+      }
+      // The new editor takes the next drag as any editor does.
+      ASSERT_EQ(window->Children().size(), 1u);
+      const double before = plugin->ParameterValue(kGainIndex);
+      DragGainUp(40);
+      EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+      plugin->CloseEditor();
+    }
+  }
+}
+
+// The host destroys its window (another client may, or the host from another thread) while one
+// of the editor's menus or its About box waits for the user: the loop ends, and closing the
+// editor, opening it in a new window and deleting the instance work.
+TEST_P(DeliverableEditor, AMenuOrTheAboutBoxEndsWhenTheHostWindowGoesWhileItIsOpen)
+{
+  // The plug-in menu icon and the preset caption, in points.
+  constexpr int kInfoMenuX = 98, kInfoMenuY = 30;
+  constexpr int kPresetMenuX = 500, kPresetMenuY = 19;
+  for (const bool aboutBox : {false, true})
+  {
+    SCOPED_TRACE(aboutBox ? "About box" : "preset menu");
+    OpenEditor();
+    std::atomic<bool> destroyed{false};
+    // Runs while the test's thread is inside the plug-in's loop: it alone uses the host window.
+    std::thread otherClient([&] {
+      Display* keys = XOpenDisplay(nullptr);
+      auto waitFor = [&](const std::function<bool(std::size_t)>& condition) {
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+          if (condition(window->OtherTopLevelWindows().size()))
+            return true;
+          std::this_thread::sleep_for(10ms);
+        }
+        return false;
+      };
+      if (!waitFor([](std::size_t n) { return n > 0; }))
+        return XCloseDisplay(keys), void();
+      if (aboutBox)
+      {
+        // "About ...": the first item, then the second after the separator.
+        std::this_thread::sleep_for(50ms);
+        for (const KeySym key : {XK_Down, XK_Down, XK_Return})
+        {
+          XTestFakeKeyEvent(keys, XKeysymToKeycode(keys, key), True, CurrentTime);
+          XTestFakeKeyEvent(keys, XKeysymToKeycode(keys, key), False, CurrentTime);
+          XSync(keys, False);
+          std::this_thread::sleep_for(20ms);
+        }
+        // The menu goes and the box comes with the next idle tick.
+        waitFor([](std::size_t n) { return n == 0; });
+        if (!waitFor([](std::size_t n) { return n > 0; }))
+          return XCloseDisplay(keys), void();
+      }
+      std::this_thread::sleep_for(50ms);
+      window->DestroyWindow();
+      destroyed = true;
+      XCloseDisplay(keys);
+    });
+    if (aboutBox)
+      window->Click(kInfoMenuX, kInfoMenuY, 1, EditorWindow());
+    else
+      window->Click(kPresetMenuX, kPresetMenuY, 1, EditorWindow());
+    const bool ended = PumpUntil([&] { return destroyed.load(); });
+    otherClient.join();
+    ASSERT_TRUE(ended);
+    Pump(100ms);
+    EXPECT_TRUE(window->OtherTopLevelWindows().empty()) << "the menu or box went with the window";
+
+    plugin->CloseEditor();
+    window = std::make_unique<HostWindow>(kEditorW, kEditorH);
+    listener.window = window.get();
+    OpenEditor();
+    EXPECT_EQ(window->Children().size(), 1u);
+    plugin->CloseEditor();
+  }
+  plugin->SetListener(nullptr);
+  plugin.reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditor,
