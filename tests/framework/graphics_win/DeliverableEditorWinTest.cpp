@@ -13,8 +13,10 @@
 #include "framework/graphics/EditorLifecycle.h"
 #include "framework/graphics/IGraphicsHeadless.h"
 #include "framework/graphics/PngFile.h"
+#include "framework/vst2/Vst2Abi.h"
 #include "tests/support/ScopedDataHome.h"
 #include "tools/host/HostedPlugin.h"
+#include "tools/host/Vst2Plugin.h"
 
 #include <algorithm>
 #include <cmath>
@@ -374,6 +376,46 @@ TEST_P(DeliverableEditorWin, TheHostDestroyingItsWindowFirstLeavesClosingSafe)
   plugin->CloseEditor();
   DispatchPendingMessages();
   EXPECT_EQ(CountThreadWindows(), windowsWithoutEditor);
+}
+
+// A VST2 host that destroys its window and then opens the editor again in a new one without
+// closing it first gets a fresh editor there, not the one that went with the old window.
+TEST(DeliverableEditorWinVst2, OpeningAgainAfterTheHostDestroyedItsWindowWithoutClosingMakesAFreshEditor)
+{
+  const ScopedDataHome dataHome("editor-win");
+  std::string why;
+  if (!WindowsCanBeShown(why))
+    GTEST_SKIP() << "no windows for the editor tests: " << why;
+  host::Vst2Plugin plugin(VELQUIN_VST2_DELIVERABLE, host::HostIdentity{});
+  vst2::Effect* effect = plugin.Effect();
+  auto dispatch = [effect](vst2::EffectOpcode opcode, void* ptr = nullptr) {
+    return effect->dispatcher(effect, static_cast<std::int32_t>(opcode), 0, 0, ptr, 0.0f);
+  };
+  auto first = std::make_unique<TestHostWindow>(kEditorW, kEditorH);
+  ASSERT_EQ(dispatch(vst2::EffectOpcode::EditOpen, first->Hwnd()), 1);
+  ASSERT_NE(first->FirstChild(), nullptr);
+  first.reset();
+  DispatchPendingMessages();
+
+  TestHostWindow second(kEditorW, kEditorH);
+  ASSERT_EQ(dispatch(vst2::EffectOpcode::EditOpen, second.Hwnd()), 1);
+  const HWND editor = second.FirstChild();
+  ASSERT_NE(editor, nullptr) << "the editor shows in the new window";
+  PumpFor([&] { dispatch(vst2::EffectOpcode::EditIdle); }, 150ms);
+  int w = 0, h = 0;
+  ASSERT_TRUE(ClientSize(editor, w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(kEditorW, kEditorH));
+  // It draws: the picture is not the host window's black.
+  const PixelImage shot = Screenshot(editor);
+  EXPECT_GT(DifferingPixels(shot, PixelImage(w, h), 0, 0, w, h, 8), w * h / 2);
+
+  // Opening again into the same window keeps the editor that shows there.
+  ASSERT_EQ(dispatch(vst2::EffectOpcode::EditOpen, second.Hwnd()), 1);
+  EXPECT_EQ(second.FirstChild(), editor);
+  EXPECT_EQ(second.Children().size(), 1u);
+  dispatch(vst2::EffectOpcode::EditClose);
+  DispatchPendingMessages();
+  EXPECT_TRUE(second.Children().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, DeliverableEditorWin,
