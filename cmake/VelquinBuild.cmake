@@ -34,13 +34,15 @@ function(velquin_warnings target)
   endif()
 endfunction()
 
-# velquin_add_test(<name> SOURCES <files...> LIBS <targets...>)
+# velquin_add_test(<name> [SERIAL] SOURCES <files...> LIBS <targets...>)
 # One GoogleTest executable; every TEST in it becomes a ctest case, labelled with the executable's
 # name so that a pass can pick whole executables (ctest -L). Tests never see the user's
 # application-data folder: XDG_DATA_HOME names a folder that does not exist, so a plug-in made by
 # a test without a data folder of its own creates nothing anywhere.
+# SERIAL: the tests change what the whole system (wine's prefix) shows every program, so no
+# other test runs beside them.
 function(velquin_add_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;LIBS" ${ARGN})
   velquin_find_googletest()
   include(GoogleTest)
   add_executable(${name} ${ARG_SOURCES})
@@ -62,11 +64,15 @@ function(velquin_add_test name)
   endif()
   # Windows test programs are listed when ctest runs (scripts/windows-tests.sh), under the wine
   # server and prefix it has set up, not by the build.
+  set(serial_property)
+  if(ARG_SERIAL)
+    set(serial_property RUN_SERIAL TRUE)
+  endif()
   if(WIN32 AND uses_data_folder)
     # One application-data folder for every test program that makes Velquin instances (see
     # tests/support/ScopedDataHomeWin.h): they take turns with it.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST
-      PROPERTIES RESOURCE_LOCK velquin_local_app_data LABELS ${name})
+      PROPERTIES RESOURCE_LOCK velquin_local_app_data LABELS ${name} ${serial_property})
   elseif(WIN32)
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 120 DISCOVERY_MODE PRE_TEST PROPERTIES LABELS ${name})
   else()

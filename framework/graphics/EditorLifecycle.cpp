@@ -8,7 +8,7 @@
 
 namespace velquin {
 
-IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow)
+IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow, float hostScreenScale)
 {
   if (IGraphics* open = delegate.GetUI())
   {
@@ -27,6 +27,8 @@ IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow)
   }
   if (!graphics)
     return nullptr;
+  if (hostScreenScale > 0.f)
+    graphics->SetScreenScaleFromHost(hostScreenScale);
   // Values the plug-in sends from here on (also during the layout) reach the new controls.
   delegate.SetUI(graphics.get(), graphics.get());
   // A failed drawing context is the layout's to handle: it checks and attaches nothing.
@@ -60,7 +62,7 @@ int EditorEventFd(const IGEditorDelegate& delegate)
   return graphics ? graphics->PlatformEventFd() : -1;
 }
 
-bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height)
+bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height, float hostScreenScale)
 {
   if (const IGraphics* open = delegate.GetUI())
   {
@@ -74,6 +76,7 @@ bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height)
   const std::unique_ptr<IGraphics> probe(delegate.mMakeGraphicsFunc());
   if (!probe)
     return false;
+  probe->SetScreenScaleFromHost(hostScreenScale > 0.f ? hostScreenScale : ScreenScaleForNewEditor());
   width = probe->WindowWidth();
   height = probe->WindowHeight();
   return true;

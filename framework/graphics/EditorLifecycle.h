@@ -12,7 +12,9 @@ class IGraphics;
 // or nullptr when the plug-in has no editor. The delegate's context owns the
 // controls until CloseEditor. parentWindow is the host's window (an X11 window id, an HWND on
 // Windows); without one the editor draws into memory only.
-IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow);
+// hostScreenScale: the scale of the host's screen when the host tells it (VST3's content scale),
+// else 0 and the window system tells.
+IGraphics* OpenEditor(IGEditorDelegate& delegate, void* parentWindow, float hostScreenScale = 0.f);
 
 // Closes the editor: a nested loop of the editor's that runs ends, the context and all its
 // controls are destroyed (once the editor's own calls still on the stack have returned, when the
@@ -30,8 +32,9 @@ void ProcessEditorEvents(IGEditorDelegate& delegate);
 int EditorEventFd(const IGEditorDelegate& delegate);
 
 // The editor window's size in pixels: the open editor's, or else the size that the plug-in's
-// factory gives a new one (its size in points times its initial draw scale). False when the
-// plug-in has no editor.
-bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height);
+// factory gives a new one (its size in points times its initial draw scale and the screen's
+// scale: the host's when it tells one, else the one a window opened now would likely get).
+// False when the plug-in has no editor.
+bool GetEditorWindowSize(IGEditorDelegate& delegate, int& width, int& height, float hostScreenScale = 0.f);
 
 } // namespace velquin

@@ -104,7 +104,7 @@ IBitmap IGraphics::LoadBitmap(const char* name, int nFrames, bool framesAreHoriz
 {
   if (!name)
     return {};
-  return mBitmaps.Load(name, nFrames, framesAreHorizontal, mDrawScale);
+  return mBitmaps.Load(name, nFrames, framesAreHorizontal, GetTotalScale());
 }
 
 // --- Controls ---
@@ -207,12 +207,48 @@ void IGraphics::RemoveAllControls()
 
 int IGraphics::WindowWidth() const
 {
-  return std::max(1, static_cast<int>(std::lround(mWidth * mDrawScale)));
+  return std::max(1, static_cast<int>(std::lround(mWidth * GetTotalScale())));
 }
 
 int IGraphics::WindowHeight() const
 {
-  return std::max(1, static_cast<int>(std::lround(mHeight * mDrawScale)));
+  return std::max(1, static_cast<int>(std::lround(mHeight * GetTotalScale())));
+}
+
+void IGraphics::SetScreenScaleFromHost(float scale)
+{
+  if (!(scale > 0.f) || std::isinf(scale))
+    return;
+  mScreenScaleFromHost = true;
+  ApplyScreenScale(scale);
+}
+
+void IGraphics::SetScreenScaleFromSystem(float scale)
+{
+  if (!mScreenScaleFromHost && scale > 0.f && !std::isinf(scale))
+    ApplyScreenScale(scale);
+}
+
+void IGraphics::ApplyScreenScale(float scale)
+{
+  // Screens go from 96 DPI to some eight times that; a host may ask for less, not for nothing.
+  scale = std::clamp(scale, kMinScreenScale, kMaxScreenScale);
+  const EntryScope entry(*this);
+  if (scale == mScreenScale || IsDetached())
+    return;
+  HideTooltip();
+  mScreenScale = scale;
+  if (mDrawingContextReady)
+    mCanvas.Resize(WindowWidth(), WindowHeight());
+  mBitmaps.KeepOnlyScale(GetTotalScale());
+  if (!mDrawingContextReady)
+    return; // no window yet: it is made at this size
+  PlatformResize(WindowWidth(), WindowHeight());
+  if (auto* plug = dynamic_cast<IPlugAPIBase*>(mDelegate))
+    if (IHostCallbacks* host = plug->GetHostCallbacks())
+      host->ResizeEditorWindow(WindowWidth(), WindowHeight());
+  if (!IsDetached())
+    SetAllControlsDirty();
 }
 
 void IGraphics::SetScaleConstraints(float lo, float hi)
@@ -250,7 +286,7 @@ void IGraphics::Resize(int width, int height, float scale)
   if (mDrawingContextReady)
     mCanvas.Resize(WindowWidth(), WindowHeight());
   if (!mResizingInProgress)
-    mBitmaps.KeepOnlyScale(mDrawScale);
+    mBitmaps.KeepOnlyScale(GetTotalScale());
 
   if (mCornerResizer)
     mCornerResizer->OnRescale();
@@ -273,8 +309,8 @@ void IGraphics::Resize(int width, int height, float scale)
 void IGraphics::StartResizeGesture()
 {
   mResizingInProgress = true;
-  mResizeStartPxX = mLastX * mDrawScale;
-  mResizeStartPxY = mLastY * mDrawScale;
+  mResizeStartPxX = mLastX * GetTotalScale();
+  mResizeStartPxY = mLastY * GetTotalScale();
   mResizeStartScale = mDrawScale;
   mResizeStartW = mWidth;
   mResizeStartH = mHeight;
@@ -285,13 +321,13 @@ void IGraphics::StartResizeGesture()
 void IGraphics::DragResize(float x, float y)
 {
   // Pointer positions arrive in points of the current scale; the window corner follows the
-  // pointer in pixels.
-  const float dxPx = x * mDrawScale - mResizeStartPxX;
-  const float dyPx = y * mDrawScale - mResizeStartPxY;
+  // pointer in pixels, of which the screen has mScreenScale per point at draw scale 1.
+  const float dxPx = x * GetTotalScale() - mResizeStartPxX;
+  const float dyPx = y * GetTotalScale() - mResizeStartPxY;
   if (mResizerMode == EUIResizerMode::Scale)
   {
-    const float byWidth = dxPx / static_cast<float>(mResizeStartW);
-    const float byHeight = dyPx / static_cast<float>(mResizeStartH);
+    const float byWidth = dxPx / (static_cast<float>(mResizeStartW) * mScreenScale);
+    const float byHeight = dyPx / (static_cast<float>(mResizeStartH) * mScreenScale);
     const float delta = std::fabs(byWidth) > std::fabs(byHeight) ? byWidth : byHeight;
     // Hundredths: finer steps cannot be told apart and would only churn the bitmap caches.
     const float scale = std::round((mResizeStartScale + delta) * 100.f) / 100.f;
@@ -299,8 +335,8 @@ void IGraphics::DragResize(float x, float y)
   }
   else
   {
-    int w = static_cast<int>(std::lround(mResizeStartW + dxPx / mDrawScale));
-    int h = static_cast<int>(std::lround(mResizeStartH + dyPx / mDrawScale));
+    int w = static_cast<int>(std::lround(mResizeStartW + dxPx / GetTotalScale()));
+    int h = static_cast<int>(std::lround(mResizeStartH + dyPx / GetTotalScale()));
     if (mMaxWidth > 0)
       w = std::clamp(w, std::min(mMinWidth, mMaxWidth), mMaxWidth);
     if (mMaxHeight > 0)
@@ -315,7 +351,7 @@ void IGraphics::EndResizeGesture()
   if (mResizerMode == EUIResizerMode::Scale)
   {
     ForEachControl([](IControl& c) { c.OnRescale(); });
-    mBitmaps.KeepOnlyScale(mDrawScale);
+    mBitmaps.KeepOnlyScale(GetTotalScale());
   }
   SetAllControlsDirty();
 }

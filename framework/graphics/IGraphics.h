@@ -34,6 +34,8 @@ enum class EUIResizerMode
 
 inline constexpr float kMinDrawScale = 0.5f;
 inline constexpr float kMaxDrawScale = 3.f;
+inline constexpr float kMinScreenScale = 0.5f;
+inline constexpr float kMaxScreenScale = 8.f;
 
 // Family that tooltips and text entry fall back to.
 inline constexpr const char* kDefaultFontFamily = "Roboto-Regular";
@@ -132,9 +134,24 @@ public:
   int Width() const { return mWidth; }   // points
   int Height() const { return mHeight; } // points
   IRECT GetBounds() const { return {0.f, 0.f, static_cast<float>(mWidth), static_cast<float>(mHeight)}; }
+  // The user's scale of the editor (its "GUI Scale"), 0.5 to 3.
   float GetDrawScale() const { return mDrawScale; }
+  // Device pixels per point at draw scale 1: the screen's, as the window system or the host
+  // reports it (1 at 96 DPI on Windows; 1 where the system scales the window itself).
+  float GetScreenScale() const { return mScreenScale; }
+  // Device pixels per point: what the editor is drawn at, text and bitmaps included.
+  float GetTotalScale() const { return mDrawScale * mScreenScale; }
   int WindowWidth() const;  // pixels
   int WindowHeight() const; // pixels
+
+  // The host tells the scale of its screen (VST3's content scale): it holds from now on, over
+  // what the window system reports. The window and the host's follow, as after a Resize.
+  void SetScreenScaleFromHost(float scale);
+  bool ScreenScaleFromHost() const { return mScreenScaleFromHost; }
+  // What the window system reports of the screen's scale (the back end calls it): nothing changes
+  // once the host has told its own. Before the window exists (nothing is shown or told then) or
+  // while it is open.
+  void SetScreenScaleFromSystem(float scale);
 
   // Orders the two values and limits both to 0.5..3.0; the current scale is brought inside.
   void SetScaleConstraints(float lo, float hi);
@@ -312,6 +329,7 @@ private:
   void DrawControl(IControl& control);
   void ForEachControl(const std::function<void(IControl&)>& f);
   void Detach();
+  void ApplyScreenScale(float scale);
 
   // Around the nested loop of a menu, message box or file dialog.
   class ModalLoopScope
@@ -343,6 +361,8 @@ private:
   int mHeight;
   int mFPS;
   float mDrawScale;
+  float mScreenScale = 1.f;
+  bool mScreenScaleFromHost = false;
   float mMinScale = kMinDrawScale;
   float mMaxScale = kMaxDrawScale;
   int mMinWidth = 0, mMaxWidth = 0, mMinHeight = 0, mMaxHeight = 0;

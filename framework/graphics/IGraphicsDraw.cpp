@@ -50,10 +50,10 @@ PixelRect IGraphics::ToPixels(const IRECT& bounds) const
   if (bounds.Empty())
     return {};
   // One pixel of margin covers antialiased edges and glyph overhang.
-  return PixelRect{static_cast<int>(std::floor(bounds.L * mDrawScale)) - 1,
-                   static_cast<int>(std::floor(bounds.T * mDrawScale)) - 1,
-                   static_cast<int>(std::ceil(bounds.R * mDrawScale)) + 1,
-                   static_cast<int>(std::ceil(bounds.B * mDrawScale)) + 1}
+  return PixelRect{static_cast<int>(std::floor(bounds.L * GetTotalScale())) - 1,
+                   static_cast<int>(std::floor(bounds.T * GetTotalScale())) - 1,
+                   static_cast<int>(std::ceil(bounds.R * GetTotalScale())) + 1,
+                   static_cast<int>(std::ceil(bounds.B * GetTotalScale())) + 1}
     .Intersect(mCanvas.Bounds());
 }
 
@@ -80,14 +80,14 @@ void IGraphics::DrawBitmap(const IBitmap& bitmap, const IRECT& bounds, int frame
   if (!bitmap.IsValid() || bounds.Empty())
     return;
   // Controls keep their bitmaps until their own rescale; draw them at the current scale anyway.
-  const IBitmap scaled = mBitmaps.ForScale(bitmap, mDrawScale);
+  const IBitmap scaled = mBitmaps.ForScale(bitmap, GetTotalScale());
   ScaledBitmap& image = *scaled.Image();
   const PixelImage& pixels = image.Frame(std::clamp(frame, 1, image.N()) - 1);
 
-  const int dstX = static_cast<int>(std::lround(bounds.L * mDrawScale));
-  const int dstY = static_cast<int>(std::lround(bounds.T * mDrawScale));
-  const int w = std::min(pixels.width, static_cast<int>(std::lround(bounds.R * mDrawScale)) - dstX);
-  const int h = std::min(pixels.height, static_cast<int>(std::lround(bounds.B * mDrawScale)) - dstY);
+  const int dstX = static_cast<int>(std::lround(bounds.L * GetTotalScale()));
+  const int dstY = static_cast<int>(std::lround(bounds.T * GetTotalScale()));
+  const int w = std::min(pixels.width, static_cast<int>(std::lround(bounds.R * GetTotalScale())) - dstX);
+  const int h = std::min(pixels.height, static_cast<int>(std::lround(bounds.B * GetTotalScale())) - dstY);
   mCanvas.BlitPremultiplied(pixels, 0, 0, w, h, dstX, dstY, blend ? *blend : IBlend());
   AddPainted(IRECT(bounds.L, bounds.T, std::min(bounds.R, bounds.L + static_cast<float>(image.FrameW())),
                    std::min(bounds.B, bounds.T + static_cast<float>(image.FrameH()))));
@@ -97,7 +97,7 @@ void IGraphics::FillRect(const IColor& color, const IRECT& bounds, const IBlend*
 {
   if (bounds.Empty())
     return;
-  mCanvas.FillRect(bounds.L * mDrawScale, bounds.T * mDrawScale, bounds.R * mDrawScale, bounds.B * mDrawScale, color,
+  mCanvas.FillRect(bounds.L * GetTotalScale(), bounds.T * GetTotalScale(), bounds.R * GetTotalScale(), bounds.B * GetTotalScale(), color,
                    blend ? *blend : IBlend());
   AddPainted(bounds);
 }
@@ -118,7 +118,7 @@ void IGraphics::DrawText(const IText& text, const char* str, const IRECT& bounds
 {
   if (!str || !*str)
     return;
-  mFonts.Draw(mCanvas, text, str, bounds, mDrawScale, blend ? *blend : IBlend());
+  mFonts.Draw(mCanvas, text, str, bounds, GetTotalScale(), blend ? *blend : IBlend());
   AddPainted(AlignTextBox(text, mFonts.Measure(text, str), bounds));
 }
 
@@ -158,7 +158,7 @@ std::vector<PixelRect> IGraphics::DrawDirty()
     {
       mCanvas.SetClip(region);
       mCanvas.Clear(region, COLOR_BLACK);
-      const IRECT clip(region.l / mDrawScale, region.t / mDrawScale, region.r / mDrawScale, region.b / mDrawScale);
+      const IRECT clip(region.l / GetTotalScale(), region.t / GetTotalScale(), region.r / GetTotalScale(), region.b / GetTotalScale());
       ForEachControl([&](IControl& c) {
         if (c.IsHidden())
           return;

@@ -3,6 +3,7 @@
 #include "framework/graphics/ITextEntryControl.h"
 #include "framework/graphics/PopupMenuWin.h"
 #include "framework/graphics/WinCursors.h"
+#include "framework/graphics/WinDpi.h"
 #include "framework/graphics/WinWindowClass.h"
 #include "framework/platform/WideText.h"
 
@@ -56,6 +57,11 @@ bool IGraphicsWin::OpenWindow(void* parent)
   if (!className)
     return false;
   mHoldsClass = true;
+  // Ours shares the host window's DPI awareness, as a child must, and so its scale: the monitor's
+  // in a per-monitor aware host, the system's in a system-aware one, and 1 in a host that is not
+  // DPI aware, whose windows the system scales itself.
+  const ScopedDpiAwarenessOf awareness(parentWindow);
+  SetScreenScaleFromSystem(WindowDpiScale(parentWindow));
   // WM_NCCREATE stores mHwnd already: the messages sent during creation find us.
   CreateWindowExW(0, className, L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_CLIPCHILDREN, 0, 0, WindowWidth(),
                   WindowHeight(), parentWindow, nullptr, WinWindowClass::Module(), this);
@@ -219,6 +225,14 @@ LRESULT IGraphicsWin::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     else
       result = DefWindowProcW(mHwnd, msg, wParam, lParam);
+    break;
+  case kMessageDpiChangedAfterParent:
+    // The host window moved to a monitor of another DPI (or the user changed the scale).
+    SetScreenScaleFromSystem(WindowDpiScale(mHwnd));
+    break;
+  case kMessageDpiChanged:
+    // Top-level windows hear of it with the new DPI; a host may pass its own on to us.
+    SetScreenScaleFromSystem(static_cast<float>(LOWORD(wParam)) / 96.f);
     break;
   case WM_GETDLGCODE:
     // Hosts with a dialog manager would keep Tab, Enter and Escape from the text entry.
@@ -405,6 +419,8 @@ void IGraphicsWin::PlatformResize(int widthPx, int heightPx)
   if (!mHwnd)
     return;
   SetWindowPos(mHwnd, nullptr, 0, 0, widthPx, heightPx, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  // The system keeps what the window showed where it still lies; at another scale all of it is old.
+  InvalidateRect(mHwnd, nullptr, FALSE);
   if (mTooltip)
     mTooltip->UpdateArea();
 }
@@ -465,7 +481,7 @@ IPopupMenu* IGraphicsWin::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
     ReleaseCapture();
   mButtonsDown = 0;
   // Below the control, at its left edge.
-  const IRECT scaled = bounds.GetScaled(GetDrawScale());
+  const IRECT scaled = bounds.GetScaled(GetTotalScale());
   POINT at{static_cast<LONG>(scaled.L), static_cast<LONG>(scaled.B)};
   ClientToScreen(mHwnd, &at);
   return ShowSystemPopupMenu(menu, mHwnd, at);

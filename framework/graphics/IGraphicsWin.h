@@ -70,7 +70,7 @@ private:
   void ApplyCursor();
   void ForgetDestroyedWindow();
   double Now() const;
-  float ToPoints(int pixels) const { return static_cast<float>(pixels) / GetDrawScale(); }
+  float ToPoints(int pixels) const { return static_cast<float>(pixels) / GetTotalScale(); }
   static bool AltHeld();
 
   HWND mHwnd = nullptr;

@@ -375,7 +375,7 @@ X11ModalContext IGraphicsX11::MakeModalContext()
   context.owner = mSurface->GetWindow();
   context.fonts = &GetFontStore();
   context.fontFamily = GetFontStore().FamilyOrFallback(kDefaultFontFamily);
-  context.scale = GetDrawScale();
+  context.scale = GetTotalScale();
   context.otherWindowEvent = [this](XEvent& event) { return HandleEventWhileModal(event); };
   return context;
 }
@@ -386,7 +386,7 @@ IPopupMenu* IGraphicsX11::PlatformShowPopupMenu(IPopupMenu& menu, const IRECT& b
     return nullptr;
   PresentExposed();
   X11ModalContext context = MakeModalContext();
-  IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetDrawScale()));
+  IPopupMenu* chosen = RunX11PopupMenu(context, menu, bounds.GetScaled(GetTotalScale()));
   // The menu took the release of the click that opened it: the control that opened it must not
   // follow the pointer as if its button were still held.
   ReleaseMouseCapture();

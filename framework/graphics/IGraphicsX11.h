@@ -65,7 +65,7 @@ private:
   void TakeKeyboardFocusForTextEntry();
   void ApplyCursor();
   double Now() const;
-  float ToPoints(int pixels) const { return static_cast<float>(pixels) / GetDrawScale(); }
+  float ToPoints(int pixels) const { return static_cast<float>(pixels) / GetTotalScale(); }
 
   Display* mDisplay = nullptr;
   std::unique_ptr<X11ErrorTrap> mErrorTrap;

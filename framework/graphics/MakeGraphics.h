@@ -12,6 +12,11 @@ class IGraphics;
 // the result.
 IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int fps, float scale);
 
+// The screen scale that an editor opened now on this thread would likely get (see
+// IGraphics::GetScreenScale), before its window exists to tell: for sizes that a host asks for
+// before it opens the editor.
+float ScreenScaleForNewEditor();
+
 // The host window of the editor that OpenEditor is opening on this thread, or nullptr: the
 // factory runs inside OpenEditor and has no other way to learn it.
 void* EditorParentWindowBeingOpened();

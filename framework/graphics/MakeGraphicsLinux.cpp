@@ -12,4 +12,10 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
   return new IGraphicsHeadless(delegate, width, height, fps, scale);
 }
 
+float ScreenScaleForNewEditor()
+{
+  // The X11 editor draws at the user's scale alone.
+  return 1.f;
+}
+
 } // namespace velquin

@@ -2,6 +2,7 @@
 
 #include "framework/graphics/IGraphicsHeadless.h"
 #include "framework/graphics/IGraphicsWin.h"
+#include "framework/graphics/WinDpi.h"
 
 namespace velquin {
 
@@ -10,6 +11,12 @@ IGraphics* MakeGraphics(IGEditorDelegate& delegate, int width, int height, int f
   if (EditorParentWindowBeingOpened())
     return new IGraphicsWin(delegate, width, height, fps, scale);
   return new IGraphicsHeadless(delegate, width, height, fps, scale);
+}
+
+float ScreenScaleForNewEditor()
+{
+  // The host's UI thread makes its windows in the DPI awareness it runs with.
+  return ThreadDpiScale();
 }
 
 } // namespace velquin

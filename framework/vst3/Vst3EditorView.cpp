@@ -6,6 +6,7 @@
 #include "framework/vst3/Vst3ViewPlatform.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <mutex>
@@ -171,7 +172,7 @@ tresult PLUGIN_API Vst3EditorView::attached(void* parent, FIDString type)
   const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   if (mAttached || !parent || isPlatformTypeSupported(type) != kResultTrue)
     return kResultFalse;
-  if (!OpenEditor(mOwner.GetPlug(), parent))
+  if (!OpenEditor(mOwner.GetPlug(), parent, HostScreenScale()))
     return kResultFalse;
   mAttached = true;
   StartRunLoop();
@@ -315,7 +316,7 @@ tresult PLUGIN_API Vst3EditorView::getSize(ViewRect* size)
   if (!size)
     return kInvalidArgument;
   int width = 0, height = 0;
-  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height))
+  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height, HostScreenScale()))
     return kResultFalse;
   *size = ViewRect(0, 0, width, height);
   return kResultTrue;
@@ -363,7 +364,7 @@ tresult PLUGIN_API Vst3EditorView::checkSizeConstraint(ViewRect* rect)
   if (!rect)
     return kInvalidArgument;
   int width = 0, height = 0;
-  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height))
+  if (!GetEditorWindowSize(mOwner.GetPlug(), width, height, HostScreenScale()))
     return kResultFalse;
   *rect = ViewRect(rect->left, rect->top, rect->left + width, rect->top + height);
   return kResultTrue;
@@ -371,10 +372,18 @@ tresult PLUGIN_API Vst3EditorView::checkSizeConstraint(ViewRect* rect)
 
 tresult PLUGIN_API Vst3EditorView::setContentScaleFactor(ScaleFactor factor)
 {
-  if (!(factor > 0.f))
+  if (!(factor > 0.f) || std::isinf(factor))
     return kInvalidArgument;
-  // Recorded only: the editor's pixel size is its own draw scale, which the user chooses.
+  // The screen's scale, before or after the view is attached: where the editor follows it, it is
+  // drawn at it times the user's "GUI Scale", and the host hears of the new size through
+  // resizeView. Hosts whose windows the system scales (not DPI aware) give none, or 1.
+  const std::lock_guard<std::recursive_mutex> lock(mEditorLock);
   mContentScale = factor;
+  mContentScaleGiven = ViewFollowsHostContentScale();
+  if (!mContentScaleGiven)
+    return kResultTrue; // recorded only
+  if (IGraphics* graphics = mAttached ? mOwner.GetPlug().GetUI() : nullptr)
+    graphics->SetScreenScaleFromHost(factor);
   return kResultTrue;
 }
 

@@ -89,6 +89,8 @@ private:
   void OnFrameTimer();
   void OnIdleTimer();
   void CloseEditorIfOpen();
+  // What the editor takes as its screen's scale from us: the host's, once it gave one.
+  float HostScreenScale() const { return mContentScaleGiven ? mContentScale : 0.f; }
 
   std::atomic<Steinberg::int32> mRefCount{1};
   // Held while the view opens, closes or changes its run loop and while a run-loop callback
@@ -106,6 +108,7 @@ private:
   bool mRemoved = false;
   bool mInResizeRequest = false;
   float mContentScale = 1.f;
+  bool mContentScaleGiven = false;
 };
 
 } // namespace velquin

@@ -9,4 +9,9 @@ Steinberg::FIDString NativeViewPlatformType()
   return Steinberg::kPlatformTypeX11EmbedWindowID;
 }
 
+bool ViewFollowsHostContentScale()
+{
+  return false;
+}
+
 } // namespace velquin

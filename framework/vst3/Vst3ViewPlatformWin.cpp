@@ -9,4 +9,9 @@ Steinberg::FIDString NativeViewPlatformType()
   return Steinberg::kPlatformTypeHWND;
 }
 
+bool ViewFollowsHostContentScale()
+{
+  return true;
+}
+
 } // namespace velquin

@@ -136,6 +136,10 @@ public:
   // The open editor's share of the host's UI time (its window's events, its redraw, its timers);
   // call it regularly, every 10 ms or so.
   virtual void EditorIdle() {}
+  // Tells the editor the scale of the host's screen, as a DPI-aware host does when its window
+  // moves to another monitor (VST3's content scale). False where the format has no such call or
+  // the plug-in does not take it.
+  virtual bool SetEditorContentScale(float scale) { return false; }
 };
 
 // Loads the plug-in at path, choosing the loader by what the path is. Throws HostError.

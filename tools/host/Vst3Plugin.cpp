@@ -16,6 +16,7 @@
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
@@ -863,6 +864,16 @@ void Vst3Plugin::CloseEditor()
 bool Vst3Plugin::EditorOpen() const
 {
   return mImpl->viewAttached;
+}
+
+bool Vst3Plugin::SetEditorContentScale(float scale)
+{
+  auto* support = Query<IPlugViewContentScaleSupport>(mImpl->view);
+  if (!support)
+    return false;
+  const bool taken = support->setContentScaleFactor(scale) == kResultTrue;
+  support->release();
+  return taken;
 }
 
 void Vst3Plugin::EditorIdle()

@@ -63,6 +63,7 @@ public:
   void CloseEditor() override;
   bool EditorOpen() const override;
   void EditorIdle() override;
+  bool SetEditorContentScale(float scale) override;
 
   // The class ID of the loaded class, as 32 hexadecimal digits.
   std::string ClassId() const;

@@ -177,8 +177,8 @@ std::unique_ptr<IGraphicsHeadless> MakeGraphics(RecordingDelegate& delegate, con
 
 IColor PixelAtPoint(const IGraphics& g, float x, float y)
 {
-  return g.GetCanvas().PixelAt(static_cast<int>(std::floor(x * g.GetDrawScale())),
-                               static_cast<int>(std::floor(y * g.GetDrawScale())));
+  return g.GetCanvas().PixelAt(static_cast<int>(std::floor(x * g.GetTotalScale())),
+                               static_cast<int>(std::floor(y * g.GetTotalScale())));
 }
 
 } // namespace velquin::test

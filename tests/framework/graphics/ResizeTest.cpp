@@ -260,3 +260,80 @@ TEST(Resize, TellsTheHostTheNewWindowSize)
   g.Resize(100, 50, 2.f);
   EXPECT_EQ(host.sizes, (std::vector<std::pair<int, int>>{{200, 100}}));
 }
+
+// The screen's scale (DPI / 96 on Windows) multiplies the pixels and leaves the user's scale
+// alone: what the grip stores as "GUI Scale" is the user's, the window and the host get device
+// pixels, and a drag follows the pointer in device pixels.
+TEST(ScreenScale, MultipliesTheWindowsPixelsAndLeavesTheUsersScaleAlone)
+{
+  IPlugInstance plug(EditorPlugConfig(), InstanceInfo{kAPIVST3, nullptr});
+  WindowHost host;
+  plug.SetHostCallbacks(&host);
+  TestResources resources;
+  IGraphicsHeadless g(plug, 1000, 270);
+  g.SetResourceLookup(resources.Lookup());
+  // Before the window exists: nothing shown, nothing told.
+  g.SetScreenScaleFromHost(1.5f);
+  EXPECT_TRUE(host.sizes.empty());
+  g.OpenWindow(nullptr);
+  EXPECT_EQ(g.GetDrawScale(), 1.f);
+  EXPECT_EQ(g.GetTotalScale(), 1.5f);
+  EXPECT_EQ(std::make_pair(g.WindowWidth(), g.WindowHeight()), std::make_pair(1500, 405));
+  EXPECT_EQ(std::make_pair(g.GetCanvas().Width(), g.GetCanvas().Height()), std::make_pair(1500, 405));
+
+  g.Resize(1000, 270, 1.25f);
+  EXPECT_EQ(g.GetDrawScale(), 1.25f);
+  EXPECT_EQ(host.sizes.back(), std::make_pair(1875, 506)) << "1000 x 270 points at 1.25 x 1.5";
+
+  // A screen of twice the DPI while open: the window and the host follow, the user's scale stays.
+  g.SetScreenScaleFromHost(2.f);
+  EXPECT_EQ(g.GetDrawScale(), 1.25f);
+  EXPECT_EQ(host.sizes.back(), std::make_pair(2500, 675));
+  EXPECT_EQ(std::make_pair(g.GetCanvas().Width(), g.GetCanvas().Height()), std::make_pair(2500, 675));
+
+  // Once the host told the scale, what the window system says no longer counts.
+  g.SetScreenScaleFromSystem(1.f);
+  EXPECT_EQ(g.GetScreenScale(), 2.f);
+}
+
+TEST(ScreenScale, TheGripFollowsThePointerInDevicePixels)
+{
+  Editor e;
+  e.g->SetScreenScaleFromHost(2.f);
+  e.AttachGrip();
+  ASSERT_EQ(e.g->WindowWidth(), 2000);
+  // The grip at the corner, in points; 200 device pixels to the right are 100 points at 2.
+  e.g->OnMouseDown(992, 262, kLeft);
+  e.g->OnMouseMove(1092, 262, kLeft);
+  EXPECT_FLOAT_EQ(e.g->GetDrawScale(), 1.1f) << "2000 + 200 device pixels: the user's scale 1.1";
+  EXPECT_EQ(e.g->WindowWidth(), 2200);
+  e.g->OnMouseUp(1092, 262, kLeft);
+}
+
+// Text and bitmaps are drawn at the device scale: a context at the user's scale 1 on a screen of
+// 1.5 draws exactly what one at the user's scale 1.5 on a screen of 1 draws.
+TEST(ScreenScale, DrawsWhatTheSameTotalScaleDrawsPixelForPixel)
+{
+  RecordingDelegate delegate{2, 200, 100};
+  TestResources resources;
+  resources.AddBitmap("knob.png", MakeFilmstrip(60, 60, 11));
+  auto layout = [&](IGraphics& g) {
+    g.LoadFont(kSansFamily, kSansFile);
+    g.AttachControl(std::make_unique<Picture>(20.f, 20.f, g.LoadBitmap("knob.png", 11)));
+    g.AttachControl(std::make_unique<ITextControl>(IRECT(80, 20, 190, 60), "Gain 3.5 dB",
+                                                   IText(14.f, COLOR_WHITE, kSansFamily)));
+  };
+  auto onScreen = MakeGraphics(delegate, resources, 1.f);
+  onScreen->SetScreenScaleFromHost(1.5f);
+  layout(*onScreen);
+  onScreen->DrawDirty();
+  RecordingDelegate other{2, 200, 100};
+  auto byUser = MakeGraphics(other, resources, 1.5f);
+  layout(*byUser);
+  byUser->DrawDirty();
+  const PixelImage a = onScreen->GetCanvas().ToStraightRGBA();
+  const PixelImage b = byUser->GetCanvas().ToStraightRGBA();
+  ASSERT_EQ(std::make_pair(a.width, a.height), std::make_pair(300, 150));
+  ASSERT_EQ(std::make_pair(b.width, b.height), std::make_pair(300, 150));
+  EXPECT_EQ(a.rgba, b.rgba);
+}

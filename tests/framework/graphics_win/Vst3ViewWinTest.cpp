@@ -11,6 +11,7 @@
 #include "framework/core/IPlugConstants.h"
 #include "framework/vst3/IPlugVST3.h"
 #include "pluginterfaces/gui/iplugview.h"
+#include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
 
 #include <cmath>
 #include <functional>
@@ -137,6 +138,34 @@ TEST_F(Vst3ViewWin, EmbedsInAnHwndAndNotInAnX11Window)
   ASSERT_EQ(view->removed(), kResultOk);
   test::DispatchPendingMessages();
   EXPECT_EQ(window->FirstChild(), nullptr);
+}
+
+// A DPI-aware host gives its screen's scale before it attaches the view (and again when it
+// changes): the size it is asked for, and the window, are in device pixels at that scale.
+TEST_F(Vst3ViewWin, TheHostsContentScaleGivenBeforeAttachingSizesTheView)
+{
+  view = controller->createView(Vst::ViewType::kEditor);
+  ASSERT_NE(view, nullptr);
+  auto* scaling = Query<IPlugViewContentScaleSupport>(view);
+  ASSERT_NE(scaling, nullptr);
+  EXPECT_EQ(scaling->setContentScaleFactor(2.f), kResultTrue);
+  EXPECT_NE(scaling->setContentScaleFactor(0.f), kResultTrue);
+  ViewRect size;
+  ASSERT_EQ(view->getSize(&size), kResultTrue);
+  EXPECT_EQ(std::make_pair(size.getWidth(), size.getHeight()), std::make_pair(2 * kEditorW, 2 * kEditorH));
+  window->Resize(size.getWidth(), size.getHeight());
+  ASSERT_EQ(view->setFrame(&frame), kResultTrue);
+  ASSERT_EQ(view->attached(window->Hwnd(), kPlatformTypeHWND), kResultOk);
+  int w = 0, h = 0;
+  ASSERT_TRUE(test::ClientSize(window->FirstChild(), w, h));
+  EXPECT_EQ(std::make_pair(w, h), std::make_pair(2 * kEditorW, 2 * kEditorH));
+  EXPECT_TRUE(frame.resizes.empty()) << "opened at the size the host was told";
+
+  // Back to a screen of 100 %: the host is asked for the new size.
+  EXPECT_EQ(scaling->setContentScaleFactor(1.f), kResultTrue);
+  ASSERT_FALSE(frame.resizes.empty());
+  EXPECT_EQ(frame.resizes.back(), std::make_pair(kEditorW, kEditorH));
+  scaling->release();
 }
 
 // Double-clicking the grip asks for scale 1 again; the plug-in's idle work carries the resize
