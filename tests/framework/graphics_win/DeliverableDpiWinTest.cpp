@@ -10,6 +10,7 @@
 
 #include "WinTestSupport.h"
 
+#include "tests/support/DefaultPresetFile.h"
 #include "tests/support/ScopedDataHome.h"
 
 #include <windows.h>
@@ -96,28 +97,6 @@ std::map<std::string, std::pair<int, int>> ReadReport(const std::filesystem::pat
   while (in >> what >> a >> b)
     lines[what] = {a, b};
   return lines;
-}
-
-// A default preset that sets only "GUI Scale": every instance, the probe's headless one too,
-// starts with it.
-void WriteDefaultPresetWithGuiScale(const std::filesystem::path& dataHome, const char* format, double scale)
-{
-  const std::filesystem::path folder = dataHome / "Velquin" / format;
-  std::filesystem::create_directories(folder);
-  std::ofstream file(folder / "default.qvs", std::ios::binary);
-  file << "<?xml version=\"1.0\" ?>\n"
-          "<PresetXMLTree version=\"1\">\n"
-          "    <PluginVendor>Corvanthe</PluginVendor>\n"
-          "    <PluginName>Velquin</PluginName>\n"
-          "    <PluginVersion>v2.1.15</PluginVersion>\n"
-          "    <Preset name=\"Init\">\n"
-          "        <Parameter>\n"
-          "            <Param name=\"GUI Scale\" val=\""
-       << std::to_string(scale)
-       << "\" />\n"
-          "        </Parameter>\n"
-          "    </Preset>\n"
-          "</PresetXMLTree>\n";
 }
 
 struct DpiCase

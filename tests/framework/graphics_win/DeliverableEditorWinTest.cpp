@@ -14,6 +14,7 @@
 #include "framework/graphics/IGraphicsHeadless.h"
 #include "framework/graphics/PngFile.h"
 #include "framework/vst2/Vst2Abi.h"
+#include "tests/support/DefaultPresetFile.h"
 #include "tests/support/ScopedDataHome.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
@@ -59,27 +60,6 @@ public:
   std::vector<int> begun, ended;
   std::vector<std::pair<int, int>> resizes;
 };
-
-// A default preset that sets only "GUI Scale": a new instance applies it while it is built.
-void WriteDefaultPresetWithGuiScale(const std::filesystem::path& dataHome, const char* format, double scale)
-{
-  const std::filesystem::path folder = dataHome / "Velquin" / format;
-  std::filesystem::create_directories(folder);
-  std::ofstream file(folder / "default.qvs", std::ios::binary);
-  file << "<?xml version=\"1.0\" ?>\n"
-          "<PresetXMLTree version=\"1\">\n"
-          "    <PluginVendor>Corvanthe</PluginVendor>\n"
-          "    <PluginName>Velquin</PluginName>\n"
-          "    <PluginVersion>v2.1.15</PluginVersion>\n"
-          "    <Preset name=\"Init\">\n"
-          "        <Parameter>\n"
-          "            <Param name=\"GUI Scale\" val=\""
-       << std::to_string(scale)
-       << "\" />\n"
-          "        </Parameter>\n"
-          "    </Preset>\n"
-          "</PresetXMLTree>\n";
-}
 
 class DeliverableEditorWin : public ::testing::TestWithParam<Deliverable>
 {

@@ -106,18 +106,12 @@ TEST_P(DeliverableMenusWin, AboutShowsTheAboutTextInASystemMessageBox)
 {
   std::wstring shownText;
   HWND boxOwner = nullptr;
-  // The box comes with the next idle tick, modal inside it.
-  ClickAndChoose(
-    kInfoMenuX, kInfoMenuY, [](const auto& menu) { return std::vector<int>{PositionOf(menu, L"About ...")}; },
-    {[&] {
-      const HWND box = TopWindowOfClass(L"#32770");
-      if (!box)
-        return false;
-      shownText = MessageBoxText(box);
-      boxOwner = GetWindow(box, GW_OWNER);
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-      return true;
-    }});
+  ShowAboutBox([&](HWND box) {
+    shownText = MessageBoxText(box);
+    boxOwner = GetWindow(box, GW_OWNER);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
   EXPECT_TRUE(PumpUntilDone([&] { return !shownText.empty(); }));
   Pump(60ms);
   EXPECT_EQ(TopWindowOfClass(L"#32770"), nullptr) << "closed";

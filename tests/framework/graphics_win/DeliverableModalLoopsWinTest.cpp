@@ -119,10 +119,12 @@ protected:
       SendMouse(Editor(), WM_LBUTTONUP, kPresetMenuX, kPresetMenuY);
       break;
     case Loop::AboutBox:
-      // The box comes with the next idle tick, modal inside it.
-      ClickAndChoose(
-        kInfoMenuX, kInfoMenuY, [](const auto& menu) { return std::vector<int>{PositionOf(menu, L"About ...")}; },
-        {actWhenUp(L"#32770"), loopEnded(L"#32770")});
+      ShowAboutBox(
+        [whileOpen](HWND) {
+          whileOpen();
+          return true;
+        },
+        {loopEnded(L"#32770")});
       break;
     case Loop::SaveDialog:
       ClickAndChoose(
@@ -248,9 +250,7 @@ TEST_P(DeliverableHostActs, TheTooltipStaysHiddenWhileAMenuOrTheAboutBoxIsOpen)
   SendMouse(Editor(), WM_LBUTTONUP, kPresetMenuX, kPresetMenuY);
   EXPECT_TRUE(PumpUntilDone([] { return StepsDone(); }));
 
-  ClickAndChoose(
-    kInfoMenuX, kInfoMenuY, [](const auto& menu) { return std::vector<int>{PositionOf(menu, L"About ...")}; },
-    {watchFor(1500ms, L"#32770")});
+  ShowAboutBox([step = watchFor(1500ms, L"#32770")](HWND) { return step(); });
   EXPECT_TRUE(PumpUntilDone([] { return StepsDone(); }));
   EXPECT_GT(checks, 20);
   EXPECT_EQ(shownDuringLoops, 0);
@@ -295,23 +295,17 @@ TEST_P(Vst2InstancesOnOneTimer, OneInstancesAboutBoxStopsNoOtherInstancesMeters)
   const PixelImage silent = Screenshot(secondEditor);
 
   int changedDuringBox = -1;
-  ClickAndChoose(
-    kInfoMenuX, kInfoMenuY, [](const auto& menu) { return std::vector<int>{PositionOf(menu, L"About ...")}; },
-    {[&] {
-      const HWND box = TopWindowOfClass(L"#32770");
-      if (!box)
-        return false;
-      // A loud tone for 600 ms, as the host's audio thread would deliver it.
-      static int blocks = 0;
-      for (int i = 0; i < 2; ++i)
-        process(0.9f);
-      if (++blocks < 20)
-        return false;
-      blocks = 0;
-      changedDuringBox = DifferingPixels(silent, Screenshot(secondEditor), kMeterL, kMeterT, kMeterR, kMeterB, 8);
-      PostMessageW(box, WM_COMMAND, IDOK, 0);
-      return true;
-    }});
+  int blocks = 0;
+  ShowAboutBox([&](HWND box) {
+    // A loud tone for 600 ms, as the host's audio thread would deliver it.
+    process(0.9f);
+    process(0.9f);
+    if (++blocks < 20)
+      return false;
+    changedDuringBox = DifferingPixels(silent, Screenshot(secondEditor), kMeterL, kMeterT, kMeterR, kMeterB, 8);
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    return true;
+  });
   EXPECT_TRUE(PumpUntilDone([] { return StepsDone(); }));
   EXPECT_GT(changedDuringBox, 200) << "the second instance's needles moved while the first one's box was open";
   second->Deactivate();

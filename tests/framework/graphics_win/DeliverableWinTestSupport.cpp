@@ -217,28 +217,16 @@ bool StepsDone()
 
 std::vector<HWND> TooltipWindowsOver(HWND owner)
 {
-  struct Search
+  std::vector<HWND> found;
+  for (HWND window : ThreadWindowsOfClass(TOOLTIPS_CLASSW))
   {
-    HWND owner;
-    std::vector<HWND> found;
-  } search{owner, {}};
-  EnumThreadWindows(
-    GetCurrentThreadId(),
-    [](HWND window, LPARAM data) -> BOOL {
-      auto* s = reinterpret_cast<Search*>(data);
-      wchar_t name[64] = {};
-      GetClassNameW(window, name, 64);
-      if (std::wstring(name) != TOOLTIPS_CLASSW)
-        return TRUE;
-      // A popup's owner is the top-level window: the tool tells whose window it watches.
-      TOOLINFOW info{};
-      info.cbSize = TTTOOLINFOW_V2_SIZE;
-      if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == s->owner)
-        s->found.push_back(window);
-      return TRUE;
-    },
-    reinterpret_cast<LPARAM>(&search));
-  return search.found;
+    // A popup's owner is the top-level window: the tool tells whose window it watches.
+    TOOLINFOW info{};
+    info.cbSize = TTTOOLINFOW_V2_SIZE;
+    if (SendMessageW(window, TTM_ENUMTOOLSW, 0, reinterpret_cast<LPARAM>(&info)) && info.hwnd == owner)
+      found.push_back(window);
+  }
+  return found;
 }
 
 std::wstring TooltipText(HWND tooltip)
@@ -375,6 +363,18 @@ std::vector<MenuEntry> DeliverableEditorFixture::ClickAndChoose(
   SendMouse(editor, WM_LBUTTONUP, x, y);
   Pump(60ms);
   return mShown;
+}
+
+void DeliverableEditorFixture::ShowAboutBox(std::function<bool(HWND box)> whileOpen,
+                                            std::vector<std::function<bool()>> thenSteps)
+{
+  thenSteps.insert(thenSteps.begin(), [whileOpen] {
+    const HWND box = TopWindowOfClass(L"#32770");
+    return box && whileOpen(box);
+  });
+  ClickAndChoose(
+    kInfoMenuX, kInfoMenuY, [](const auto& menu) { return std::vector<int>{PositionOf(menu, L"About ...")}; },
+    std::move(thenSteps));
 }
 
 } // namespace velquin::test

@@ -126,6 +126,10 @@ protected:
   std::vector<MenuEntry> ClickAndChoose(int x, int y,
                                         const std::function<std::vector<int>(const std::vector<MenuEntry>&)>& choose,
                                         std::vector<std::function<bool()>> thenSteps = {});
+  // Chooses "About ..." in the plug-in menu. The box comes with the next idle tick, modal inside
+  // it; `whileOpen` runs with it from a timer until it answers true (it closes the box, or the
+  // host acts). Steps that follow run after it.
+  void ShowAboutBox(std::function<bool(HWND box)> whileOpen, std::vector<std::function<bool()>> thenSteps = {});
 
   const std::string& DataHome() const { return mDataHome->Path(); }
 

@@ -8,6 +8,8 @@
 
 #include "X11TestSupport.h"
 
+#include "tests/support/DefaultPresetFile.h"
+
 #include "framework/graphics/PngFile.h"
 #include "resources/Resources.h"
 #include "tools/host/HostedPlugin.h"
@@ -335,27 +337,6 @@ TEST_P(DeliverableEditor, OpeningAndClosingAHundredTimesLeavesNothingBehind)
   window->Sync();
   EXPECT_TRUE(window->Children().empty());
   EXPECT_EQ(openFds(), fdsBefore);
-}
-
-// A default preset that sets only "GUI Scale": a new instance applies it while it is built.
-void WriteDefaultPresetWithGuiScale(const std::filesystem::path& dataHome, const char* format, double scale)
-{
-  const std::filesystem::path folder = dataHome / "Velquin" / format;
-  std::filesystem::create_directories(folder);
-  std::ofstream file(folder / "default.qvs", std::ios::binary);
-  file << "<?xml version=\"1.0\" ?>\n"
-          "<PresetXMLTree version=\"1\">\n"
-          "    <PluginVendor>Corvanthe</PluginVendor>\n"
-          "    <PluginName>Velquin</PluginName>\n"
-          "    <PluginVersion>v2.1.15</PluginVersion>\n"
-          "    <Preset name=\"Init\">\n"
-          "        <Parameter>\n"
-          "            <Param name=\"GUI Scale\" val=\""
-       << std::to_string(scale)
-       << "\" />\n"
-          "        </Parameter>\n"
-          "    </Preset>\n"
-          "</PresetXMLTree>\n";
 }
 
 // Screenshots of the whole editor as each deliverable shows it, at scales 1 and 2, written to
