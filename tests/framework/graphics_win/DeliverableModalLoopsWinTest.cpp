@@ -210,6 +210,50 @@ TEST_P(DeliverableHostActs, WhileAnyLoopOfTheEditorRunsTheLoopEndsAndNothingIsSa
   }
 }
 
+// The host closes the editor, or closes and reopens it, from inside the edit that a click on a
+// knob begins: the click's handling ends cleanly, the host hears the edit end, and a reopened
+// editor takes the next drag.
+TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginEndsTheClickCleanly)
+{
+  constexpr int kGainX = 101, kGainY = 145;
+  constexpr int kGainIndex = 3;
+  for (const bool reopen : {false, true})
+  {
+    SCOPED_TRACE(reopen ? "reopen" : "close");
+    if (!plugin->EditorOpen())
+    {
+      ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+    }
+    Pump(100ms);
+    listener.begun = listener.ended = 0;
+    listener.onBeginEdit = [&] {
+      plugin->CloseEditor();
+      if (reopen)
+        plugin->OpenEditor(window->ParentHandle());
+    };
+    const HWND editor = Editor();
+    SendMouse(editor, WM_MOUSEMOVE, kGainX, kGainY);
+    SendMouse(editor, WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+    SendMouse(editor, WM_MOUSEMOVE, kGainX, kGainY - 30, MK_LBUTTON);
+    SendMouse(editor, WM_LBUTTONUP, kGainX, kGainY - 30);
+    Pump(100ms);
+    EXPECT_EQ(listener.begun, 1);
+    EXPECT_EQ(listener.ended, 1) << "the host hears the end of the edit it heard begin";
+    EXPECT_EQ(plugin->EditorOpen(), reopen);
+    EXPECT_EQ(window->Children().size(), reopen ? 1u : 0u);
+    if (!reopen)
+      continue;
+    const double before = plugin->ParameterValue(kGainIndex);
+    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
+    SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+    for (int i = 1; i <= 4; ++i)
+      SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
+    SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
+    Pump(60ms);
+    EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  }
+}
+
 // Hovering a control shows its tooltip after the system's delay; a menu or the About box that
 // the user opens meanwhile must not have it shown over them.
 TEST_P(DeliverableHostActs, TheTooltipStaysHiddenWhileAMenuOrTheAboutBoxIsOpen)

@@ -95,11 +95,19 @@ bool TooltipShowing(HWND tooltip);
 std::wstring MessageBoxText(HWND box);
 std::wstring Wide(const std::string& utf8);
 
-// What the plug-in tells the host; the host window follows the editor's size requests.
+// What the plug-in tells the host; the host window follows the editor's size requests. A test
+// may have the host act from inside an edit it hears begin, as some hosts do.
 class MenuHostListener : public host::HostListener
 {
 public:
   void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
+  void OnBeginEdit(int) override
+  {
+    ++begun;
+    if (onBeginEdit)
+      std::exchange(onBeginEdit, nullptr)();
+  }
+  void OnEndEdit(int) override { ++ended; }
   void OnResizeRequest(int width, int height) override
   {
     if (window)
@@ -107,6 +115,8 @@ public:
   }
   TestHostWindow* window = nullptr;
   std::vector<std::pair<int, double>> automated;
+  int begun = 0, ended = 0;
+  std::function<void()> onBeginEdit;
 };
 
 // A host window with the deliverable's editor open in it, and menus that the test chooses from.
