@@ -147,7 +147,6 @@ public:
   // The host tells the scale of its screen (VST3's content scale): it holds from now on, over
   // what the window system reports. The window and the host's follow, as after a Resize.
   void SetScreenScaleFromHost(float scale);
-  bool ScreenScaleFromHost() const { return mScreenScaleFromHost; }
   // What the window system reports of the screen's scale (the back end calls it): nothing changes
   // once the host has told its own. Before the window exists (nothing is shown or told then) or
   // while it is open.
