@@ -108,5 +108,12 @@ function(velquin_build_stamp target)
   target_include_directories(${target}_build_stamp PRIVATE ${PROJECT_SOURCE_DIR})
   velquin_warnings(${target}_build_stamp)
   target_link_libraries(${target} PRIVATE ${target}_build_stamp)
+  # The stamp's file dependencies are made by other targets, in other folders. Ninja knows how
+  # each one is made; a Makefile generator only compares them once they exist. So every target
+  # that makes one is built before the stamp.
+  get_property(input_targets GLOBAL PROPERTY _velquin_link_inputs_seen)
+  if(input_targets)
+    add_dependencies(${target}_build_stamp ${input_targets})
+  endif()
   set_target_properties(${target} PROPERTIES VELQUIN_BUILD_STAMP ${stamp})
 endfunction()
