@@ -1,35 +1,17 @@
 #pragma once
 
 #include <cstdlib>
-#include <optional>
-#include <string>
 
 namespace velquin::test {
 
-class ScopedEnvironmentVariable
+inline void SetEnvironmentValue(const char* name, const char* value)
 {
-public:
-  ScopedEnvironmentVariable(const char* name, const char* value) : mName(name)
-  {
-    if (const char* old = std::getenv(name))
-      mOld = old;
-    ::setenv(name, value, 1);
-  }
+  ::setenv(name, value, 1);
+}
 
-  ~ScopedEnvironmentVariable()
-  {
-    if (mOld)
-      ::setenv(mName.c_str(), mOld->c_str(), 1);
-    else
-      ::unsetenv(mName.c_str());
-  }
-
-  ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
-  ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
-
-private:
-  std::string mName;
-  std::optional<std::string> mOld;
-};
+inline void RemoveEnvironmentValue(const char* name)
+{
+  ::unsetenv(name);
+}
 
 } // namespace velquin::test
