@@ -44,7 +44,11 @@ std::string JoinedSubCategories(const Json& list)
 {
   std::string joined;
   for (const Json& entry : list)
-    joined += (joined.empty() ? "" : "|") + entry.get<std::string>();
+  {
+    if (!joined.empty())
+      joined += '|';
+    joined += entry.get<std::string>();
+  }
   return joined;
 }
 
