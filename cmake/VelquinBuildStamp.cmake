@@ -3,9 +3,9 @@
 # once and then relinked unchanged into every later build, so its date would be stale.
 
 # velquin_add_deliverable(<target> SOURCES <entry sources...> LIBS <link items...>)
-# A loadable module whose build date and time are those of its own latest link. Its sources
-# become an object library of their own (<target>_entry) so that the build stamp can follow
-# them; LIBS are linked into both.
+# A loadable module whose build date and time are those of its own latest link, shipped
+# stripped (velquin_ship_stripped). Its sources become an object library of their own
+# (<target>_entry) so that the build stamp can follow them; LIBS are linked into both.
 function(velquin_add_deliverable target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target}_entry OBJECT ${ARG_SOURCES})
