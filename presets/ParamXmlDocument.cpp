@@ -5,6 +5,7 @@
 
 #include "framework/core/IPluginBase.h"
 #include "presets/NumberText.h"
+#include "presets/xml/BoundedXml.h"
 
 namespace velquin {
 
@@ -73,11 +74,7 @@ std::string PrintParamXml(const IPluginBase& plug, const ParamXmlHeader& header,
 
 bool ParseParamXml(std::string text, TiXmlDocument& doc)
 {
-  // A UTF-8 sequence is at most four bytes: the parser can step at most three past the end.
-  constexpr size_t kEndGuardBytes = 8;
-  text.append(kEndGuardBytes, '\0');
-  doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  return !doc.Error();
+  return ParseBoundedXml(std::move(text), doc);
 }
 
 bool ParseParamXmlFile(std::string content, TiXmlDocument& doc)

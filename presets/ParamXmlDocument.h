@@ -29,10 +29,8 @@ struct ParamXmlHeader
 // spaces per level, every line ended by "\n".
 std::string PrintParamXml(const IPluginBase& plug, const ParamXmlHeader& header, const double* values);
 
-// Parses a tree from outside (host state, a preset file). TinyXML takes a UTF-8 lead byte
-// together with the bytes that follow it without looking for the end of the text, so a text that
-// ends inside such a sequence would be read past its end; the text is parsed from a copy that is
-// followed by enough zero bytes to stop it. False for a text that does not parse.
+// Parses a tree from outside (host state, a preset file) with ParseBoundedXml: false for a text
+// that does not parse or nests deeper or wider than any tree of ours can (BoundedXml.h).
 bool ParseParamXml(std::string text, TiXmlDocument& doc);
 
 // The same for a whole file's content, with the file loader's line-end rule first: CR LF and a
