@@ -12,6 +12,7 @@
 #include "core/ExtPDCHandler.h"
 #include "core/Parameters.h"
 #include "core/dsp/CeilingClipper.h"
+#include "core/dsp/FiniteInput.h"
 #include "core/dsp/MeterBanks.h"
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/Oversampler.h"
@@ -227,6 +228,7 @@ protected:
   MeterBank mLevelMeters;
   MeterBank mPeakHoldMeters;
   Oversampler mOversampler;
+  FiniteInput mFiniteInput;
 
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;
