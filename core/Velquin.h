@@ -142,7 +142,7 @@ public:
 
   // Presets and state (presets/VelquinPresets.cpp).
   bool SerializeState(IByteChunk& chunk) const override;
-  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  StateRead UnserializeState(const IByteChunk& chunk, int startPos) override;
   int CreateFactoryPresets();
   // Applies a factory, user or default record; menuApply: only the preset's own parameters.
   void ApplyPresetRecord(const IPreset& record, bool menuApply);

@@ -109,8 +109,10 @@ int FindParamIndexByName(const IPluginBase& plug, const char* name)
   return -1;
 }
 
-bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const ParamXmlReader& reader)
+bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug,
+                  const std::function<bool(const char* text)>& acceptPluginName, ParamXmlValues& values)
 {
+  values = {};
   const TiXmlElement* root = doc.FirstChildElement("PresetXMLTree");
   if (!root)
     return false;
@@ -120,7 +122,7 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
     return false;
 
   const TiXmlElement* name = FirstNamedElement(*root, "PluginName");
-  if (!name || !reader.acceptPluginName(name->GetText()))
+  if (!name || !acceptPluginName(name->GetText()))
     return false;
 
   // Any version may be read: the parameter names decide what applies.
@@ -133,8 +135,7 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
   const TiXmlAttribute* presetName = preset->FirstAttribute();
   if (!presetName || std::strcmp(presetName->Name(), "name") != 0)
     return false;
-  if (reader.onPresetName)
-    reader.onPresetName(presetName->Value());
+  values.presetName = presetName->Value();
 
   const TiXmlNode* parameters = preset->FirstChild("Parameter");
   if (!parameters || !parameters->FirstChild() || !parameters->FirstChild()->ToElement())
@@ -154,10 +155,8 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
     double value = 0.0;
     ScanDouble(param->Attribute("val"), value);
     const int paramIdx = FindParamIndexByName(plug, paramName);
-    if (paramIdx < 0)
-      continue;
-    if (reader.onParam)
-      reader.onParam(paramIdx, value);
+    if (paramIdx >= 0)
+      values.params.emplace_back(paramIdx, value);
   }
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlDocument;
 
@@ -40,19 +42,21 @@ bool ParseParamXmlFile(std::string content, TiXmlDocument& doc);
 // The first parameter, in index order, whose name is exactly `name`; -1 when none is.
 int FindParamIndexByName(const IPluginBase& plug, const char* name);
 
-// The checks every reader of the tree runs, in order, with the hooks that make the readers differ.
-struct ParamXmlReader
+// What a tree that passed every check holds.
+struct ParamXmlValues
 {
-  // Whether the "PluginName" text names this plug-in.
-  std::function<bool(const char* text)> acceptPluginName;
-  // The "Preset" element's name, as soon as it has been found (before the parameters).
-  std::function<void(const char* presetName)> onPresetName;
-  // One "Param" that names a known parameter, with its value ("val" scanned, or 0.0).
-  std::function<void(int paramIdx, double value)> onParam;
+  // The "Preset" element's "name", as the text has it.
+  std::string presetName;
+  // (index, value) of every "Param" that names a known parameter, in document order ("val"
+  // scanned, or 0.0).
+  std::vector<std::pair<int, double>> params;
 };
 
-// Walks a parsed tree; false at the first failed check. Hooks run as the walk reaches them, so a
-// failure leaves what they did before it.
-bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const ParamXmlReader& reader);
+// The checks every reader of the tree runs, in order; `acceptPluginName` tells whether the
+// "PluginName" text names this plug-in (the readers differ there). False at the first failed check.
+// Reading changes nothing: the readers apply `values` only once the whole tree has passed, so a
+// tree that fails anywhere leaves every setting as it was.
+bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug,
+                  const std::function<bool(const char* text)>& acceptPluginName, ParamXmlValues& values);
 
 } // namespace velquin
