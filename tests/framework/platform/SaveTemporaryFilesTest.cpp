@@ -44,7 +44,8 @@ TEST(SaveTemporaryFiles, StaleOnesAreRemovedAtTheNextSaveOrSweepAndNothingElse)
   for (const char* name : others)
     make(name, true);
   fs::create_directory(folder / ".velquin-save-5-5.tmp");
-  fs::last_write_time(folder / ".velquin-save-5-5.tmp", old);
+  std::error_code noFolderTimes; // where the system lets us age a folder
+  fs::last_write_time(folder / ".velquin-save-5-5.tmp", old, noFolderTimes);
   std::error_code noLinks; // where the system lets us make one
   fs::create_symlink(folder / "Mine.qvs", folder / ".velquin-save-6-6.tmp", noLinks);
 
