@@ -1,12 +1,12 @@
 // The built deliverables, each loaded through its entry point by the offline host's loader
-// (VST2: VSTPluginMain; VST3: GetPluginFactory), fed a loud sound in host blocks from one frame
-// to 4096 at every oversampling factor. Each announced block size builds the resamplers anew,
-// so every one must come out finite and within the ceiling and, once the road has filled, as
-// the render in the largest blocks: bit for bit where only the split differs.
+// (VST2: VSTPluginMain; VST3: GetPluginFactory), fed in host blocks from one frame to 4096 at
+// every oversampling factor. A loud sound: each announced block size builds the resamplers
+// anew, so every one must come out finite and within the ceiling and, from the first frame on,
+// as the render in the largest blocks, bit for bit: nothing the resamplers do depends on the
+// blocks. Clicks at a stream's very start: they must come out whole, the latency later.
 
 #include <gtest/gtest.h>
 
-#include "core/dsp/SoxrResampler.h"
 #include "tools/host/HostedPlugin.h"
 #include "tests/support/ScopedDataHome.h"
 #include "tests/support/StateSettings.h"
@@ -147,9 +147,6 @@ TEST_P(DeliverableHostBlocks, LoudSoundStaysFiniteWithinTheCeilingAndTheSameWhat
 {
   const host::AudioBuffer input = host::GenerateTestSignal({0.3, kRate, 6.0});
   const double ceiling = std::pow(10.0, kCeilingDb / 20.0);
-  // Resamplers built for other block sizes have other histories, so their outputs may differ
-  // within libsoxr's error budget, and a 32-bit sample may then round the other way.
-  const double converterBudget = std::pow(10.0, -SoxrResampler::kStopBandAttenuationDb / 20.0) + std::ldexp(1.0, -24);
   const std::vector<std::vector<std::uint8_t>> states = StatesOfEveryFactor(GetParam());
   const std::vector<Pass> reference = PlayAtEveryFactor(GetParam(), states, input, kReference);
   // Every factor has a latency of its own: the passes really ran at different factors.
@@ -164,30 +161,90 @@ TEST_P(DeliverableHostBlocks, LoudSoundStaysFiniteWithinTheCeilingAndTheSameWhat
     {
       SCOPED_TRACE(Describe(host) + ", " + kOsModes[p]);
       EXPECT_EQ(passes[p].latencySamples, reference[p].latencySamples);
-      // At the host rate, or with the resamplers built alike, only the split differs: the same
-      // bits.
-      const bool sameBits = p == 0 || host.announced == kReference.announced;
-      const double tolerance = sameBits ? 0.0 : converterBudget;
-      // Blocks that end before the resamplers have filled are left silent, and a block may be
-      // as long as the reference's: from there on both carry the same sound.
-      const size_t settled = static_cast<size_t>(reference[p].latencySamples + kReference.announced);
-      ASSERT_LT(settled, static_cast<size_t>(input.Frames()));
       for (size_t ch = 0; ch < passes[p].channels.size(); ++ch)
       {
         const std::vector<float>& out = passes[p].channels[ch];
-        double peakAfterSettling = 0.0;
+        double peak = 0.0;
         for (size_t t = 0; t < out.size(); ++t)
         {
           ASSERT_TRUE(std::isfinite(out[t])) << "channel " << ch << ", frame " << t;
           ASSERT_LE(std::fabs(out[t]), ceiling * (1.0 + 1e-6)) << "channel " << ch << ", frame " << t;
-          if (t >= settled)
-          {
-            ASSERT_LE(std::fabs(double(out[t]) - reference[p].channels[ch][t]), tolerance)
-              << "channel " << ch << ", frame " << t << ": " << out[t] << " against " << reference[p].channels[ch][t];
-            peakAfterSettling = std::max(peakAfterSettling, double(std::fabs(out[t])));
-          }
+          ASSERT_EQ(out[t], reference[p].channels[ch][t])
+            << "channel " << ch << ", frame " << t << ": " << out[t] << " against " << reference[p].channels[ch][t];
+          peak = std::max(peak, double(std::fabs(out[t])));
         }
-        EXPECT_GT(peakAfterSettling, 0.5 * ceiling) << "the limiter lets the music through, channel " << ch;
+        EXPECT_GT(peak, 0.5 * ceiling) << "the limiter lets the music through, channel " << ch;
+      }
+    }
+  }
+}
+
+// Clicks at the first, second and fiftieth frame of a stream, then silence; with `lead` frames
+// of silence before them.
+std::vector<std::vector<double>> ClicksAfter(size_t lead, size_t length)
+{
+  std::vector<double> clicks(lead + length, 0.0);
+  clicks[lead] = 0.5;
+  clicks[lead + 1] = -0.25;
+  clicks[lead + 50] = 0.75;
+  return {clicks, clicks};
+}
+
+struct Played
+{
+  std::vector<std::vector<double>> channels;
+  int latencySamples = 0;
+};
+
+// A fresh instance with the factor's state, activated at 48 kHz for blocks of up to 4096 in
+// double precision, plays `input` in blocks of the given sizes, cycled.
+Played PlayFresh(const Deliverable& deliverable, const std::vector<std::uint8_t>& state,
+                 const std::vector<std::vector<double>>& input, const std::vector<int>& blocks)
+{
+  std::unique_ptr<host::HostedPlugin> plugin = host::LoadPlugin(deliverable.path);
+  EXPECT_TRUE(plugin->RestoreState(state));
+  plugin->Activate({kRate, kReference.announced, host::SamplePrecision::Float64});
+  IdleForAWhile(*plugin);
+  Played played;
+  played.latencySamples = plugin->LatencySamples();
+  std::vector<std::vector<double>> in = input;
+  played.channels.assign(in.size(), std::vector<double>(in[0].size()));
+  size_t next = 0;
+  for (size_t start = 0; start < in[0].size();)
+  {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[next++ % blocks.size()]), in[0].size() - start));
+    double* inputs[] = {in[0].data() + start, in[1].data() + start};
+    double* outputs[] = {played.channels[0].data() + start, played.channels[1].data() + start};
+    plugin->Process(inputs, outputs, n);
+    start += static_cast<size_t>(n);
+  }
+  plugin->Deactivate();
+  return played;
+}
+
+// Nothing of a song's start is lost: clicks at the first, second and fiftieth frame come out of
+// a freshly started instance at every factor exactly as the same clicks do long after the start,
+// the reported latency later, whatever the host's blocks.
+TEST_P(DeliverableHostBlocks, ClicksAtTheVeryStartComeOutWholeTheReportedLatencyLater)
+{
+  const std::vector<std::vector<std::uint8_t>> states = StatesOfEveryFactor(GetParam());
+  const std::vector<std::vector<int>> hostBlocks = {{1}, {64}, {512}, {1024}, {4096}, kHostBlocks.back().blocks};
+  for (size_t p = 0; p < states.size(); ++p)
+  {
+    const size_t lead = 3 * static_cast<size_t>(kReference.announced) + 77;
+    const Played late = PlayFresh(GetParam(), states[p], ClicksAfter(lead, 6000), {kReference.announced});
+    const size_t latency = static_cast<size_t>(late.latencySamples);
+    ASSERT_LT(latency + 600, size_t{6000});
+    for (const std::vector<int>& blocks : hostBlocks)
+    {
+      SCOPED_TRACE(std::string(kOsModes[p]) + ", blocks of " + std::to_string(blocks[0]) + (blocks.size() > 1 ? " and more" : ""));
+      const Played first = PlayFresh(GetParam(), states[p], ClicksAfter(0, latency + 600), blocks);
+      ASSERT_EQ(static_cast<size_t>(first.latencySamples), latency);
+      for (size_t ch = 0; ch < first.channels.size(); ++ch)
+      {
+        for (size_t t = 0; t < first.channels[ch].size(); ++t)
+          ASSERT_NEAR(first.channels[ch][t], late.channels[ch][lead + t], 1e-6) << "channel " << ch << ", frame " << t;
+        EXPECT_NEAR(first.channels[ch][latency + 50], 0.75, 0.1) << "the click at frame 50, channel " << ch;
       }
     }
   }
