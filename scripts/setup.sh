@@ -21,10 +21,11 @@ packages=(
 
 # Linked statically into every deliverable, so that a user's machine needs none of them (Highway:
 # the vector code of the DSP chain and its choice of instruction set at run time); and
-# libsndfile, which the Windows tree's offline host links (Linux trees use the system's).
+# libsndfile, which the Windows tree's offline host links (Linux trees use the system's), and
+# Google Benchmark, which the Windows tree's benchmarks link (Linux trees use the system's).
 # Each is unpacked, with Debian's patches applied, into third_party_dir/<source package>;
 # cmake/ThirdParty*.cmake builds them in every build tree with that tree's flags.
-source_packages=(tinyxml libsoxr libsndfile highway)
+source_packages=(tinyxml libsoxr libsndfile highway benchmark)
 third_party_dir=build/third-party
 apt_lists=/etc/apt/sources.list.d
 

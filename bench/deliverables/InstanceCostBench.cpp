@@ -4,8 +4,8 @@
 // resume, one block) and keeps it open. range(0) = rate. Counters:
 //   resident_MiB     resident memory each further instance adds, once all are open;
 //   peak_MiB         the most resident memory rose during one opening above where it stood
-//                    before it (Linux; on Windows the process keeps one mark for its whole life,
-//                    so there it is the mark over all openings less the level before the first);
+//                    before it (where the system lets the high-water mark start anew: Linux;
+//                    Windows keeps one for the process's whole life, so there is none);
 //   audio_s_per_open the CPU time to open one, in seconds of audio that the same deliverable
 //                    processes at 1x in that CPU time.
 // The CPU time per iteration is the time to open one. The first instance, which also loads the
@@ -93,15 +93,17 @@ void BM_OpenOneMoreInstance(benchmark::State& state)
     const double cpuAtStart = velquin::bench::ThreadCpuSeconds();
     open.push_back(OpenAsAProjectRestores(sixteenTimes, rate));
     cpuSeconds += velquin::bench::ThreadCpuSeconds() - cpuAtStart;
-    const int64_t reference = peakPerOpening ? residentAtStart : residentBefore;
-    largestRise = std::max(largestRise, velquin::bench::PeakResidentBytes() - reference);
+    if (peakPerOpening)
+      largestRise = std::max(largestRise, velquin::bench::PeakResidentBytes() - residentAtStart);
   }
   const int64_t opened = state.iterations();
   state.counters["resident_MiB"] =
     static_cast<double>(velquin::bench::ResidentBytes() - residentBefore) / static_cast<double>(opened) / kMiB;
-  state.counters["peak_MiB"] = static_cast<double>(largestRise) / kMiB;
+  if (peakPerOpening)
+    state.counters["peak_MiB"] = static_cast<double>(largestRise) / kMiB;
+  else
+    state.SetLabel("no peak: the system keeps one high-water mark for the process's life");
   state.counters["audio_s_per_open"] = cpuSeconds / static_cast<double>(opened) / perAudioSecond;
-  state.SetLabel(peakPerOpening ? "peak per opening" : "peak over all openings");
 }
 // 32 further instances, as a session with a limiter on every track and bus.
 BENCHMARK(BM_OpenOneMoreInstance)->ArgName("rate")->Arg(48000)->Arg(44100)->Iterations(32)->Unit(benchmark::kMillisecond);
