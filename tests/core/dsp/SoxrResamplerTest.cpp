@@ -101,14 +101,19 @@ TEST(SoxrResampler, RatesThatAreNotWholeMultiplesAreRefused)
 }
 
 class EveryDirection : public testing::TestWithParam<Direction>
-{};
+{
+protected:
+  // Inputs per whole output sample.
+  int Unit() const { return GetParam().up ? 1 : GetParam().factor; }
+  // A converter of the direction taking up to 512 outputs' worth per call, with the measured
+  // fill unless one is given.
+  Converter MakeOne(int64_t fillOverride = -1) const { return Make(GetParam(), 512 * Unit(), fillOverride); }
+};
 
 TEST_P(EveryDirection, ReturnsExactlyTheRatioFromTheFirstCallForEveryBlockSize)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter converter = Make(direction, maxInput);
-  const int unit = direction.up ? 1 : direction.factor; // whole output samples per block
+  Converter converter = MakeOne();
+  const int unit = Unit(); // whole output samples per block
   const std::vector<int> sizes = {unit, 7 * unit, 64 * unit, 512 * unit, 333 * unit, unit, 500 * unit, 3 * unit};
   const std::vector<double> input = Noise(static_cast<size_t>(12000 * unit), 1);
   const std::vector<double> released = Stream(*converter.resampler, input, sizes);
@@ -118,11 +123,9 @@ TEST_P(EveryDirection, ReturnsExactlyTheRatioFromTheFirstCallForEveryBlockSize)
 
 TEST_P(EveryDirection, OutputDoesNotDependOnHowTheInputIsSplit)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter a = Make(direction, maxInput);
-  Converter b = Make(direction, maxInput, a.fill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter a = MakeOne();
+  Converter b = MakeOne(a.fill);
+  const int unit = Unit();
   const std::vector<double> input = Noise(static_cast<size_t>(9000 * unit), 2);
   const std::vector<double> whole = Stream(*a.resampler, input, {512 * unit});
   const std::vector<double> pieces = Stream(*b.resampler, input, {unit, 13 * unit, 200 * unit, 511 * unit, 2 * unit});
@@ -132,10 +135,8 @@ TEST_P(EveryDirection, OutputDoesNotDependOnHowTheInputIsSplit)
 
 TEST_P(EveryDirection, ReleasedStreamIsTheInputDelayedByTheFill)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter converter = Make(direction, maxInput);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter converter = MakeOne();
+  const int unit = Unit();
   std::vector<double> input(static_cast<size_t>(8000 * unit), 0.0);
   const size_t impulse = static_cast<size_t>(1000 * unit);
   input[impulse] = 1.0;
@@ -149,11 +150,9 @@ TEST_P(EveryDirection, ReleasedStreamIsTheInputDelayedByTheFill)
 
 TEST_P(EveryDirection, ClearStartsAgainExactlyLikeANewConverter)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter used = Make(direction, maxInput);
-  Converter fresh = Make(direction, maxInput, used.fill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter used = MakeOne();
+  Converter fresh = MakeOne(used.fill);
+  const int unit = Unit();
   Stream(*used.resampler, Noise(static_cast<size_t>(5000 * unit), 3), {300 * unit});
   used.resampler->Clear();
   const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 4);
@@ -170,11 +169,9 @@ TEST_P(EveryDirection, AStreamThatStartsWithAClickComesOutWhole)
 {
   // The click at the very first input comes out as one after a long silence does, with the
   // leading half of its response too, only the fill later in the released stream.
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter fresh = Make(direction, maxInput);
-  Converter reference = Make(direction, maxInput, fresh.fill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter fresh = MakeOne();
+  Converter reference = MakeOne(fresh.fill);
+  const int unit = Unit();
   std::vector<double> clicks(static_cast<size_t>(3000 * unit), 0.0);
   clicks[0] = 1.0;
   clicks[static_cast<size_t>(unit)] = -0.5;
@@ -195,12 +192,10 @@ TEST_P(EveryDirection, AStreamThatStartsWithAClickComesOutWhole)
 
 TEST_P(EveryDirection, TooShortAFillPadsWithSilenceButNeverShiftsTheStream)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter proper = Make(direction, maxInput);
+  Converter proper = MakeOne();
   const int64_t shortFill = proper.fill / 3;
-  Converter hurried = Make(direction, maxInput, shortFill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter hurried = MakeOne(shortFill);
+  const int unit = Unit();
   const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 5);
   const std::vector<double> good = Stream(*proper.resampler, input, {256 * unit});
   const std::vector<double> padded = Stream(*hurried.resampler, input, {256 * unit});
