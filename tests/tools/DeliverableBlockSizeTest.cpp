@@ -196,57 +196,95 @@ struct Played
   int latencySamples = 0;
 };
 
-// A fresh instance with the factor's state, activated at 48 kHz for blocks of up to 4096 in
-// double precision, plays `input` in blocks of the given sizes, cycled.
-Played PlayFresh(const Deliverable& deliverable, const std::vector<std::uint8_t>& state,
-                 const std::vector<std::vector<double>>& input, const std::vector<int>& blocks)
+void PlayInBlocks(host::HostedPlugin& plugin, std::vector<std::vector<double>> input,
+                  std::vector<std::vector<double>>& output, const std::vector<int>& blocks)
 {
+  output.assign(input.size(), std::vector<double>(input[0].size()));
+  size_t next = 0;
+  for (size_t start = 0; start < input[0].size();)
+  {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[next++ % blocks.size()]), input[0].size() - start));
+    double* inputs[] = {input[0].data() + start, input[1].data() + start};
+    double* outputs[] = {output[0].data() + start, output[1].data() + start};
+    plugin.Process(inputs, outputs, n);
+    start += static_cast<size_t>(n);
+  }
+}
+
+enum class Start
+{
+  Fresh,        // a new instance
+  Reset,        // activated anew at another rate, having played other sound
+  FactorChange, // "OS Mode" changed by a state restore, having played other sound
+};
+
+// An instance with the factor's state, activated at 48 kHz for blocks of up to 4096 in double
+// precision just after `start`, plays `input` in blocks of the given sizes, cycled.
+Played PlayAfter(Start start, const Deliverable& deliverable, const std::vector<std::vector<std::uint8_t>>& states,
+                 size_t factor, const std::vector<std::vector<double>>& input, const std::vector<int>& blocks)
+{
+  const host::AudioBuffer music = host::GenerateTestSignal({0.2, kRate, 6.0});
+  const std::vector<std::vector<double>> otherSound = {{music.channels[0].begin(), music.channels[0].end()},
+                                                       {music.channels[1].begin(), music.channels[1].end()}};
+  std::vector<std::vector<double>> ignored;
   std::unique_ptr<host::HostedPlugin> plugin = host::LoadPlugin(deliverable.path);
-  EXPECT_TRUE(plugin->RestoreState(state));
-  plugin->Activate({kRate, kReference.announced, host::SamplePrecision::Float64});
+  EXPECT_TRUE(plugin->RestoreState(states[start == Start::FactorChange ? (factor + 1) % states.size() : factor]));
+  const double firstRate = start == Start::Reset ? 44100.0 : kRate;
+  plugin->Activate({firstRate, kReference.announced, host::SamplePrecision::Float64});
+  if (start != Start::Fresh)
+    PlayInBlocks(*plugin, otherSound, ignored, {kReference.announced});
+  if (start == Start::Reset)
+    plugin->Activate({kRate, kReference.announced, host::SamplePrecision::Float64});
+  if (start == Start::FactorChange)
+  {
+    EXPECT_TRUE(plugin->RestoreState(states[factor]));
+  }
   IdleForAWhile(*plugin);
   Played played;
   played.latencySamples = plugin->LatencySamples();
-  std::vector<std::vector<double>> in = input;
-  played.channels.assign(in.size(), std::vector<double>(in[0].size()));
-  size_t next = 0;
-  for (size_t start = 0; start < in[0].size();)
-  {
-    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[next++ % blocks.size()]), in[0].size() - start));
-    double* inputs[] = {in[0].data() + start, in[1].data() + start};
-    double* outputs[] = {played.channels[0].data() + start, played.channels[1].data() + start};
-    plugin->Process(inputs, outputs, n);
-    start += static_cast<size_t>(n);
-  }
+  PlayInBlocks(*plugin, input, played.channels, blocks);
   plugin->Deactivate();
   return played;
 }
 
 // Nothing of a song's start is lost: clicks at the first, second and fiftieth frame come out of
-// a freshly started instance at every factor exactly as the same clicks do long after the start,
-// the reported latency later, whatever the host's blocks.
+// an instance at every factor exactly as the same clicks do long after the start, the reported
+// latency later, whatever the host's blocks: in a fresh instance, after a reset at a new rate,
+// and after a factor change while it played other sound.
 TEST_P(DeliverableHostBlocks, ClicksAtTheVeryStartComeOutWholeTheReportedLatencyLater)
 {
   const std::vector<std::vector<std::uint8_t>> states = StatesOfEveryFactor(GetParam());
-  const std::vector<std::vector<int>> hostBlocks = {{1}, {64}, {512}, {1024}, {4096}, kHostBlocks.back().blocks};
+  const std::vector<int> varied = kHostBlocks.back().blocks;
+  const struct
+  {
+    Start start;
+    const char* name;
+    std::vector<std::vector<int>> blocks;
+  } cases[] = {
+    {Start::Fresh, "a fresh instance", {{1}, {64}, {512}, {1024}, {4096}, varied}},
+    {Start::Reset, "a reset at a new rate", {{1}, {512}, varied}},
+    {Start::FactorChange, "a factor change", {{1}, {512}, varied}},
+  };
   for (size_t p = 0; p < states.size(); ++p)
   {
     const size_t lead = 3 * static_cast<size_t>(kReference.announced) + 77;
-    const Played late = PlayFresh(GetParam(), states[p], ClicksAfter(lead, 6000), {kReference.announced});
+    const Played late = PlayAfter(Start::Fresh, GetParam(), states, p, ClicksAfter(lead, 6000), {kReference.announced});
     const size_t latency = static_cast<size_t>(late.latencySamples);
     ASSERT_LT(latency + 600, size_t{6000});
-    for (const std::vector<int>& blocks : hostBlocks)
-    {
-      SCOPED_TRACE(std::string(kOsModes[p]) + ", blocks of " + std::to_string(blocks[0]) + (blocks.size() > 1 ? " and more" : ""));
-      const Played first = PlayFresh(GetParam(), states[p], ClicksAfter(0, latency + 600), blocks);
-      ASSERT_EQ(static_cast<size_t>(first.latencySamples), latency);
-      for (size_t ch = 0; ch < first.channels.size(); ++ch)
+    for (const auto& c : cases)
+      for (const std::vector<int>& blocks : c.blocks)
       {
-        for (size_t t = 0; t < first.channels[ch].size(); ++t)
-          ASSERT_NEAR(first.channels[ch][t], late.channels[ch][lead + t], 1e-6) << "channel " << ch << ", frame " << t;
-        EXPECT_NEAR(first.channels[ch][latency + 50], 0.75, 0.1) << "the click at frame 50, channel " << ch;
+        SCOPED_TRACE(std::string(kOsModes[p]) + " after " + c.name + ", blocks of " + std::to_string(blocks[0]) +
+                     (blocks.size() > 1 ? " and more" : ""));
+        const Played first = PlayAfter(c.start, GetParam(), states, p, ClicksAfter(0, latency + 600), blocks);
+        ASSERT_EQ(static_cast<size_t>(first.latencySamples), latency);
+        for (size_t ch = 0; ch < first.channels.size(); ++ch)
+        {
+          for (size_t t = 0; t < first.channels[ch].size(); ++t)
+            ASSERT_NEAR(first.channels[ch][t], late.channels[ch][lead + t], 1e-6) << "channel " << ch << ", frame " << t;
+          EXPECT_NEAR(first.channels[ch][latency + 50], 0.75, 0.1) << "the click at frame 50, channel " << ch;
+        }
       }
-    }
   }
 }
 

@@ -9,6 +9,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "OversampledRoad.h"
@@ -345,6 +347,48 @@ TEST(Oversampler, AStreamComesOutWholeFromItsFirstSampleAtTheReportedDelay)
       }
     }
   }
+}
+
+TEST(Oversampler, AMovedOversamplerCarriesOnWhereItWas)
+{
+  // A rebuild may be made aside and swapped in: the moved object's resamplers and buffers stay
+  // where they were, mid-stream.
+  Oversampler original;
+  Oversampler unmoved;
+  ASSERT_TRUE(original.Build(4, kMaximum, 48000.0, kBlock));
+  ASSERT_TRUE(unmoved.Build(4, kMaximum, 48000.0, kBlock));
+  const std::vector<double> first = Sine(3000, 1000.0, 48000.0, 0.5);
+  const std::vector<double> second = Sine(3000, 700.0, 48000.0, 0.5);
+  EXPECT_EQ(RunRoad(original, first, {kBlock}), RunRoad(unmoved, first, {kBlock}));
+  Oversampler moved(std::move(original));
+  EXPECT_EQ(moved.Factor(), 4);
+  EXPECT_EQ(RunRoad(moved, second, {kBlock}), RunRoad(unmoved, second, {kBlock}));
+  Oversampler assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(RunRoad(assigned, first, {kBlock}), RunRoad(unmoved, first, {kBlock}));
+}
+
+// Instances build and run on threads of their own, all making or sharing libsoxr's tables at
+// once: each comes out as one does alone.
+TEST(Oversampler, OversamplersOnSeveralThreadsAtOnceComeOutAsAlone)
+{
+  const std::vector<double> input = Sine(6000, 440.0, 44100.0, 0.8);
+  constexpr int kThreads = 4;
+  std::vector<std::vector<double>> outputs(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&input, &outputs, t] {
+      Oversampler oversampler;
+      oversampler.Build(8, kMaximum, 44100.0, kBlock);
+      outputs[static_cast<size_t>(t)] = RunRoad(oversampler, input, {kBlock});
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  Oversampler alone;
+  ASSERT_TRUE(alone.Build(8, kMaximum, 44100.0, kBlock));
+  const std::vector<double> expected = RunRoad(alone, input, {kBlock});
+  for (const std::vector<double>& output : outputs)
+    EXPECT_EQ(output, expected);
 }
 
 // Host block sizes from one frame to 4096: each sizes the resamplers' buffers differently,
