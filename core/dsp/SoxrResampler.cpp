@@ -81,7 +81,9 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
     return;
   }
   mFillLength = std::max<int64_t>(fillLengthOutputs, 0);
-  mFeedChunk = std::max<int64_t>(1, std::min<int64_t>(mMaxInputLength, kLibraryCallSamples / mUpFactor));
+  // Calls of a block's inputs, or of the silence that clears, at most this long (StartUp grows
+  // libsoxr's buffers for it).
+  mFeedChunk = std::max<int64_t>(1, kLibraryCallSamples / mUpFactor);
   // Room for one full call plus what is withheld; see Feed for the bound.
   mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
   mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));

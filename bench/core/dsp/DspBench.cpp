@@ -353,7 +353,7 @@ void BM_OversamplerFirstBlockAfterFactorChange(benchmark::State& state)
 }
 BENCHMARK(BM_OversamplerFirstBlockAfterFactorChange)
   ->ArgNames({"block", "factor", "rate"})
-  ->ArgsProduct({{512}, {2, 16}, {44100, 48000}})
+  ->ArgsProduct({{1, 512}, {2, 16}, {44100, 48000}})
   ->Unit(benchmark::kMicrosecond);
 
 } // namespace
