@@ -6,6 +6,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/dsp/SoxrTables.h"
+
 namespace velquin {
 
 namespace {

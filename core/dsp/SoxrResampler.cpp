@@ -2,6 +2,8 @@
 
 #include <soxr.h>
 
+#include "core/dsp/SoxrTables.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>

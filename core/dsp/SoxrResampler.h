@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <memory>
 
-#include "core/dsp/SoxrTables.h"
-
 struct soxr; // libsoxr's converter, kept out of this header
 
 namespace velquin {
+
+class SoxrTables;
 
 // One channel of power-of-two sample-rate conversion on libsoxr, with the contract the
 // oversampled road needs:
@@ -31,7 +31,8 @@ namespace velquin {
 class SoxrResampler
 {
 public:
-  static constexpr double kStopBandAttenuationDb = SoxrTables::kStopBandAttenuationDb;
+  // Stop-band attenuation and linear phase are fixed for every converter of the engine.
+  static constexpr double kStopBandAttenuationDb = 136.32;
 
   // Builds the converter for sourceRate -> destinationRate (one must be a whole multiple
   // of the other) taking at most maxInputLength inputs per call, with its stream delayed by

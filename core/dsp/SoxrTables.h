@@ -8,16 +8,14 @@ struct soxr; // libsoxr's converter, kept out of this header
 
 namespace velquin {
 
-// libsoxr's filter tables for one ratio and transition band, made once and shared by every
-// converter of that setting in the process: no conversion writes them. They live in a converter
+// libsoxr's filter tables for one ratio and transition band (with the engine's settings,
+// EngineSoxrSettings), made once and shared by every converter of that setting in the process:
+// no conversion writes them. They live in a converter
 // of their own that never converts, made on first use and kept while any converter made from
 // it exists. Converters made from them convert exactly as ones made on their own would.
 class SoxrTables
 {
 public:
-  // Stop-band attenuation and linear phase are fixed for every converter of the engine.
-  static constexpr double kStopBandAttenuationDb = 136.32;
-
   // The tables for converting by `upFactor` / `downFactor` (one of them 1) with the transition
   // band in percent of the band. Thread-safe. Throws std::runtime_error when libsoxr refuses the
   // settings. Allocates.
