@@ -12,6 +12,7 @@
 #include "core/ExtPDCHandler.h"
 #include "core/Parameters.h"
 #include "core/dsp/CeilingClipper.h"
+#include "core/dsp/FiniteInput.h"
 #include "core/dsp/MeterBanks.h"
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/Oversampler.h"
@@ -141,7 +142,7 @@ public:
 
   // Presets and state (presets/VelquinPresets.cpp).
   bool SerializeState(IByteChunk& chunk) const override;
-  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  StateRead UnserializeState(const IByteChunk& chunk, int startPos) override;
   int CreateFactoryPresets();
   // Applies a factory, user or default record; menuApply: only the preset's own parameters.
   void ApplyPresetRecord(const IPreset& record, bool menuApply);
@@ -227,6 +228,7 @@ protected:
   MeterBank mLevelMeters;
   MeterBank mPeakHoldMeters;
   Oversampler mOversampler;
+  FiniteInput mFiniteInput;
 
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;

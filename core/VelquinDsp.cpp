@@ -189,6 +189,7 @@ void Velquin::InitDsp()
   const int factor = OversamplingFactorOfOsMode(mOsMode.load());
 
   mOversampler.Build(factor, kMaxOversamplingFactor, sampleRate, blockSize);
+  mFiniteInput.Reserve(blockSize);
 
   mTickPeriodMs = 1000.0 / 60.0;
   const double lookAheadMs = mLookAhead.load() == 1 ? kLongLookAheadMs : kShortLookAheadMs;
@@ -237,6 +238,8 @@ void Velquin::WriteDspCoefficients()
 void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   platform::ScopedLock lock(mDspLock);
+  // Meters and chain both read the input as cleaned: a NaN or infinite sample counts as silence.
+  inputs = mFiniteInput.Clean(inputs, nFrames);
 
   if (GetHost() == kHostProTools && mRequestedLatency.load() != GetLatency())
     SetLatency(mRequestedLatency.load());
