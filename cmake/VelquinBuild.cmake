@@ -102,10 +102,28 @@ function(velquin_link_packed_resources target)
   endif()
 endfunction()
 
+# Google Benchmark: the machine's build for native trees; for a cross build, compiled from
+# Debian's source package (scripts/setup.sh) with this tree's compiler.
+macro(velquin_find_benchmark)
+  if(NOT CMAKE_CROSSCOMPILING)
+    find_package(benchmark REQUIRED)
+  elseif(NOT TARGET benchmark::benchmark)
+    velquin_debian_source(benchmark benchmark_source_dir benchmark_version)
+    # Its version comes from git tags, which a source package has none of: as Debian builds it.
+    string(REGEX REPLACE "-[^-]*$" "" GIT_VERSION ${benchmark_version})
+    set(BENCHMARK_ENABLE_TESTING OFF CACHE BOOL "" FORCE)
+    set(BENCHMARK_ENABLE_GTEST_TESTS OFF CACHE BOOL "" FORCE)
+    set(BENCHMARK_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+    set(BENCHMARK_INSTALL_DOCS OFF CACHE BOOL "" FORCE)
+    set(BENCHMARK_ENABLE_WERROR OFF CACHE BOOL "" FORCE)
+    add_subdirectory(${benchmark_source_dir} ${PROJECT_BINARY_DIR}/benchmark EXCLUDE_FROM_ALL)
+  endif()
+endmacro()
+
 # velquin_add_benchmark(<name> SOURCES <files...> LIBS <targets...>)
 function(velquin_add_benchmark name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  find_package(benchmark REQUIRED)
+  velquin_find_benchmark()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} velquin_framework_build_info benchmark::benchmark
                         benchmark::benchmark_main)

@@ -271,44 +271,11 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 
   if (mOversampler.Factor() == 1)
-  {
     ProcessSamples(inputs, outputs, nFrames, nIn, nOut);
-  }
-  else if (!mOversampler.IsBuilt() || nFrames > mOversampler.UpInputLength())
-  {
-    // A rate the resamplers could not be built for left the previous build in place, whose
-    // buffers may be shorter than this block: silence instead of writing past them.
-    std::fill_n(out0, nFrames, 0.0);
-    std::fill_n(out1, nFrames, 0.0);
-  }
   else
-  {
-    // The host's buffers are only read: up-sampling works on the oversampler's own copies.
-    int oversampledCount = 0;
-    for (int c = 0; c < nIn; ++c)
-    {
-      std::copy_n(inputs[c], nFrames, mOversampler.InputCopy(c));
-      oversampledCount = mOversampler.UpSample(c, nFrames);
-    }
-    // The chain's output buffers hold DownInputLength() samples per channel.
-    oversampledCount = std::min(oversampledCount, mOversampler.DownInputLength());
-    ProcessSamples(mOversampler.UpOutputs(), mOversampler.OutputPointers(), oversampledCount, nIn, nOut);
-    int downsampledCount = 0;
-    for (int c = 0; c < nOut; ++c)
-      downsampledCount = mOversampler.DownSample(c, oversampledCount);
-    if (downsampledCount == nFrames)
-    {
-      for (int c = 0; c < nOut; ++c)
-        std::copy_n(mOversampler.DownOutputs()[c], nFrames, outputs[c]);
-    }
-    else
-    {
-      // The resamplers are still filling after a rebuild or factor change: silence rather than
-      // samples out of step with the block.
-      std::fill_n(out0, nFrames, 0.0);
-      std::fill_n(out1, nFrames, 0.0);
-    }
-  }
+    mOversampler.Process(inputs, outputs, nFrames, nIn, nOut, [&](double** up, double** chainOut, int count) {
+      ProcessSamples(up, chainOut, count, nIn, nOut);
+    });
 
   // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
   // the output meters then see what leaves the plug-in. Apart from in-place blocks (and a mono

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that one step needs and fetches the Debian source packages that
-# CMake builds into the deliverables (TinyXML, libsoxr, Highway) and into the Windows offline
-# host (libsndfile). Idempotent.
+# CMake builds into the deliverables (TinyXML, libsoxr, Highway), into the Windows offline host
+# (libsndfile) and into the Windows tree's benchmarks (Google Benchmark). Idempotent.
 #   scripts/setup.sh [build|render|test|bench]   (default: test, which needs everything but bench)
 #     build    the release tree: deliverables, offline host, tests and benchmarks
 #     render   build, and the Windows tree with wine to run its deliverables
@@ -40,10 +40,11 @@ esac
 
 # Linked statically into every deliverable, so that a user's machine needs none of them (Highway:
 # the vector code of the DSP chain and its choice of instruction set at run time); and
-# libsndfile, which the Windows tree's offline host links (Linux trees use the system's).
+# libsndfile, which the Windows tree's offline host links (Linux trees use the system's), and
+# Google Benchmark, which the Windows tree's benchmarks link (Linux trees use the system's).
 # Each is unpacked, with Debian's patches applied, into third_party_dir/<source package>;
 # cmake/ThirdParty*.cmake builds them in every build tree with that tree's flags.
-source_packages=(tinyxml libsoxr libsndfile highway)
+source_packages=(tinyxml libsoxr libsndfile highway benchmark)
 third_party_dir=build/third-party
 apt_lists=/etc/apt/sources.list.d
 soxr_patches=(third-party/soxr/patches/*.patch)

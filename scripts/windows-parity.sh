@@ -24,10 +24,20 @@ declare -A os_mode=([1x]=0 [4x]=0.5)
 failures=0
 fail() { echo "windows-parity: $*" >&2; failures=$((failures + 1)); }
 
-# Same size and same bytes, except the 4-byte time stamp in libsndfile's PEAK chunk.
+# Same size and same header bytes, except the 4-byte time stamp in libsndfile's PEAK chunk, and
+# the same samples but for differences of at most 2^-30 (-180 dBFS). The platforms' maths
+# libraries differ in their last bits, which shows only where a sound is nothing but rounding
+# noise: the leading edge of the filters' response to a sound's first samples, in the silence
+# before it, is some -340 dBFS.
 same_wav() {
   [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
-  [ -z "$(cmp -l "$1" "$2" | awk '$1 < 61 || $1 > 64')" ]
+  local samples differing
+  samples=$(( $(grep -obUa -m1 data "$1" | cut -d: -f1) + 8 )) # where the data chunk's samples start
+  differing=$(cmp -l "$1" "$2" | awk '$1 < 61 || $1 > 64')
+  [ -z "$differing" ] && return 0
+  [ -z "$(awk -v first="$samples" '$1 <= first' <<< "$differing")" ] || return 1
+  paste <(od -An -v -tf4 -w4 -j "$samples" "$1") <(od -An -v -tf4 -w4 -j "$samples" "$2") |
+    awk '{ d = $1 - $2; if (d < 0) d = -d; if (d > 2 ^ -30) { apart = 1; exit } } END { exit apart }'
 }
 # The host's report without the lines that name files.
 report() { grep -v -E '^(state saved|output):' "$1"; }

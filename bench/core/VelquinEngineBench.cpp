@@ -5,20 +5,19 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "bench/support/MusicLikeSignal.h"
+#include "bench/support/ProcessMeasures.h"
 #include "core/Velquin.h"
 
 namespace {
 
 // The plug-in sets up its data folder when constructed: keep that out of the user's own.
 const bool gDataHomeIsTemporary = [] {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr && ::setenv("XDG_DATA_HOME", pattern.c_str(), 1) == 0;
+  velquin::bench::UseTemporaryDataHome();
+  return true;
 }();
 
 constexpr double kSampleRate = 48000.0;

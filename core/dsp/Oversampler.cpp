@@ -4,15 +4,17 @@
 #include <cmath>
 #include <cstdint>
 #include <utility>
+#include <vector>
+
+#include "core/dsp/SoxrTables.h"
 
 namespace velquin {
 
 namespace {
 
-// Blocks beyond this are refused: the buffers grow with 16 x the block size per channel.
+// Blocks beyond this are refused: the buffers grow with the maximum factor times the block size
+// per channel.
 constexpr int32_t kLargestBlockSize = 1 << 16;
-// The delay measurement stops here even if a resampler never answered.
-constexpr int64_t kDelayMeasurementCalls = int64_t{1} << 26;
 
 } // namespace
 
@@ -39,26 +41,6 @@ int32_t Oversampler::Delay(int32_t factor) const noexcept
   return index < 0 ? 0 : mDelays[index];
 }
 
-int32_t Oversampler::MeasureDelay(SoxrResampler& down, int32_t factor)
-{
-  // Single silent samples into the down-resampler: the calls that bring nothing are its fill
-  // at the oversampled rate. Dividing by the factor gives host samples, and doubling stands
-  // for the up-resampler, whose fill the build sets to match (see Build).
-  double silence = 0.0;
-  double* output = nullptr;
-  int64_t emptyCalls = 0;
-  while (emptyCalls < kDelayMeasurementCalls && down.Process(&silence, 1, &output) == 0)
-    ++emptyCalls;
-  down.Clear();
-  return DelayFromEmptyCalls(emptyCalls, factor);
-}
-
-int32_t Oversampler::DelayFromEmptyCalls(int64_t emptyCalls, int32_t factor) noexcept
-{
-  const int64_t delay = factor <= 2 ? emptyCalls : emptyCalls / (factor / 2);
-  return static_cast<int32_t>(std::min<int64_t>(delay, INT32_MAX));
-}
-
 bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate, int32_t blockSize)
 {
   if (!std::isfinite(sampleRate) || !(sampleRate >= 1.0) || sampleRate > 1e7 || blockSize < 1 ||
@@ -73,8 +55,8 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
   }
 
   const double transitionBand = TransitionBandPercentFor(sampleRate);
-  const int32_t downInputLength = kDownInputBlocks * blockSize;
   const int32_t maximum = std::clamp<int32_t>(maximumFactor, 1, kLargestFactor);
+  const int32_t downInputLength = maximum * blockSize;
 
   // Everything is built aside first, so a failure leaves the old build in place.
   std::array<ResamplerSet, kFactorCount> upSets;
@@ -87,38 +69,51 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
     inputCopies[channel].Allocate(blockSize);
     outputBuffers[channel].Allocate(downInputLength);
   }
+  // libsoxr's filter tables of every factor, held through the build so that each is made once
+  // (the resamplers below and the lag measurements share them). The resamplers run one after
+  // another, so they all do libsoxr's transforms in one work area.
+  std::vector<std::shared_ptr<const SoxrTables>> tables;
+  size_t workAreaBytes = 0;
+  for (int32_t f = 2; f <= kLargestFactor; f *= 2)
+    for (const auto& [up, down] : {std::pair{f, 1}, std::pair{1, f}})
+    {
+      tables.push_back(SoxrTables::For(up, down, transitionBand));
+      workAreaBytes = std::max(workAreaBytes, tables.back()->WorkAreaBytes());
+    }
+  AlignedBuffer workArea;
+  workArea.Allocate(static_cast<int64_t>((workAreaBytes + sizeof(double) - 1) / sizeof(double)));
 
   for (int32_t index = 0; index < kFactorCount; ++index)
   {
     const int32_t f = 1 << index;
     const double oversampledRate = f * sampleRate;
-    // libsoxr hands out its output in bursts; the adapters withhold enough to even them out.
-    // The up-resampler withholds one host sample more than the down-resampler, so that the
-    // single-sample measurement below, which sees only the down side and doubles it, yields
-    // the true round trip: (downFill + 1) + downFill host samples.
+    // A factor above the maximum can never be selected: its resamplers take no input, so they
+    // need neither buffers nor a fill.
+    const bool selectable = f <= maximum;
+    // Each side delays its stream by at least what libsoxr may hold back of its bursts, the up
+    // side by one host sample more than the down side: the round trip is (downFill + 1) +
+    // downFill host samples, odd, and the down side's fill covers the up side's lag too. That
+    // round trip is the factor's delay, exactly (no sample-by-sample measurement needed).
     int64_t downFill = 0;
     int64_t upFill = 0;
-    if (f > 1)
+    if (f > 1 && selectable)
     {
-      const int64_t upLag = SoxrResampler::MeasureLibraryLag(sampleRate, oversampledRate, transitionBand);
-      const int64_t downLag = SoxrResampler::MeasureLibraryLag(oversampledRate, sampleRate, transitionBand);
+      const int64_t upLag = SoxrResampler::LibraryLag(sampleRate, oversampledRate, transitionBand);
+      const int64_t downLag = SoxrResampler::LibraryLag(oversampledRate, sampleRate, transitionBand);
       downFill = std::max<int64_t>(downLag, (upLag + f - 1) / f - 1);
       upFill = f * (downFill + 1);
+      delays[index] = static_cast<int32_t>(std::min<int64_t>(upFill / f + downFill, INT32_MAX));
     }
-    // The road's buffers hold 16 x block size oversampled samples, so factors above 16 can
-    // never take a whole block; their up-resamplers are sized for what fits. Factors above
-    // the maximum can never be selected, so their converters are spared the memory that
-    // keeps processing free of allocation (tens of megabytes at the highest factors).
-    const int32_t upInputLength = std::min<int32_t>(blockSize, downInputLength / f);
-    const bool selectable = f <= maximum;
+    // Each down-resampler takes what its own factor makes of a block.
+    const int32_t upInputLength = selectable ? blockSize : 0;
+    const int32_t downInput = selectable ? f * blockSize : 0;
     for (int32_t channel = 0; channel < kChannels; ++channel)
     {
-      upSets[index][channel] =
-        std::make_unique<SoxrResampler>(sampleRate, oversampledRate, upInputLength, transitionBand, upFill, selectable);
-      downSets[index][channel] =
-        std::make_unique<SoxrResampler>(oversampledRate, sampleRate, downInputLength, transitionBand, downFill, selectable);
+      upSets[index][channel] = std::make_unique<SoxrResampler>(sampleRate, oversampledRate, upInputLength,
+                                                               transitionBand, upFill, workArea.data);
+      downSets[index][channel] = std::make_unique<SoxrResampler>(oversampledRate, sampleRate, downInput,
+                                                                 transitionBand, downFill, workArea.data);
     }
-    delays[index] = f > 1 ? MeasureDelay(*downSets[index][0], f) : 0;
   }
 
   Release();
@@ -130,6 +125,7 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
   mUpInputLength = blockSize;
   mDownInputLength = downInputLength;
   mTransitionBandPercent = transitionBand;
+  mWorkArea = std::move(workArea);
   mInputCopies = std::move(inputCopies);
   mOutputBuffers = std::move(outputBuffers);
   for (int32_t channel = 0; channel < kChannels; ++channel)
@@ -190,6 +186,7 @@ void Oversampler::Release() noexcept
       mUpSets[set][channel].reset();
       mDownSets[set][channel].reset();
     }
+  mWorkArea.Free(); // after the resamplers that work in it
   mDelays.fill(0);
 }
 

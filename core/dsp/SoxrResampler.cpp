@@ -1,11 +1,17 @@
 #include "core/dsp/SoxrResampler.h"
 
-#include "core/dsp/SoxrSettings.h"
+#include <soxr.h>
+
+#include "core/dsp/SoxrTables.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <stdexcept>
+#include <tuple>
 #include <vector>
 
 namespace velquin {
@@ -45,29 +51,22 @@ Ratio RatioOf(double sourceRate, double destinationRate)
   return ratio;
 }
 
-soxr* CreateConverter(double sourceRate, double destinationRate, double transitionBandPercent)
-{
-  const SoxrSettings settings = EngineSoxrSettings(transitionBandPercent);
-  soxr_error_t error = nullptr;
-  soxr* converter =
-    soxr_create(sourceRate, destinationRate, 1, &error, &settings.io, &settings.quality, &settings.runtime);
-  if (error != nullptr || converter == nullptr)
-  {
-    soxr_delete(converter);
-    throw std::runtime_error(std::string("libsoxr: ") + (error != nullptr ? error : "no converter"));
-  }
-  return converter;
-}
-
 struct ConverterDeleter
 {
   void operator()(soxr* converter) const noexcept { soxr_delete(converter); }
 };
 
+// Zeros for the silence the converters take when they are cleared.
+const double* Silence() noexcept
+{
+  static const std::array<double, kLibraryCallSamples> silence{};
+  return silence.data();
+}
+
 } // namespace
 
 SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t maxInputLength,
-                             double transitionBandPercent, int64_t fillLengthOutputs, bool growLibraryBuffers)
+                             double transitionBandPercent, int64_t fillLengthOutputs, void* workArea)
 {
   const Ratio ratio = RatioOf(sourceRate, destinationRate);
   mUpFactor = ratio.up;
@@ -76,50 +75,52 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
   if (mUpFactor == 1 && mDownFactor == 1)
     return; // equal rates: pass-through, nothing to build
 
-  std::unique_ptr<soxr, ConverterDeleter> converter(CreateConverter(sourceRate, destinationRate, transitionBandPercent));
+  mTables = SoxrTables::For(mUpFactor, mDownFactor, transitionBandPercent);
+  std::unique_ptr<soxr, ConverterDeleter> converter(mTables->MakeConverter(workArea));
+  if (mMaxInputLength == 0)
+  {
+    mConverter = converter.release(); // never given input: no buffers, no fill
+    return;
+  }
   mFillLength = std::max<int64_t>(fillLengthOutputs, 0);
-  mFeedChunk = std::max<int64_t>(1, std::min<int64_t>(mMaxInputLength, kLibraryCallSamples / mUpFactor));
+  // Calls of a block's inputs, or of the silence that clears, at most this long (StartUp grows
+  // libsoxr's buffers for it).
+  mFeedChunk = std::max<int64_t>(1, kLibraryCallSamples / mUpFactor);
   // Room for one full call plus what is withheld; see Feed for the bound.
   mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
   mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));
-  mSilence = std::make_unique<double[]>(static_cast<size_t>(mFeedChunk));
   mConverter = converter.get();
-
-  if (growLibraryBuffers)
-    GrowLibraryBuffers();
-  // libsoxr sets itself up on its first calls: have that happen here, then start clean.
-  // Nothing is released meanwhile, so the FIFO may fill before all of this silence is in;
-  // Feed then stops early. How much silence libsoxr took decides how its blocks line up with
-  // every later stream, and so the last bits of every result: keep it as it is.
-  for (int i = 0; i < 4; ++i)
-    Feed(mSilence.get(), mFeedChunk);
-  mSeenInput = true;
-  Flush();
+  StartUp();
   converter.release(); // owned by this object from here on
 }
 
-void SoxrResampler::GrowLibraryBuffers()
+void SoxrResampler::StartUp()
 {
-  // libsoxr's FIFOs grow on demand and compact only once 16 KB have been consumed from their
-  // front, so a FIFO may need 2048 samples plus its largest content and write before it stops
-  // growing; how soon it gets there depends on the rhythm of the calls. One large call of
-  // silence grows every FIFO along the chain past that at once (FIFOs never shrink): the
-  // host-rate end needs about 4096 samples, plus twice what one of our calls brings.
-  constexpr int64_t kHostRateSamples = 4096;
-  const int64_t chunkAtHostRate = (mFeedChunk + mDownFactor - 1) / mDownFactor;
-  const int64_t inputs = (kHostRateSamples + 2 * chunkAtHostRate) * mDownFactor;
+  // One call of silence, with the new stream starting where it ends. It grows libsoxr's FIFOs
+  // (built with no slack, see third-party/soxr: they grow only when what they hold plus what is
+  // written exceeds their size) past what our calls will ever need: a call brings at most one
+  // library call's worth of inputs, and libsoxr holds back at most the fill of earlier ones,
+  // so one call of the first plus twice the second fills each further than any of ours can.
+  // The last fill's worth of its outputs is the stream's head. How much silence libsoxr takes
+  // decides how its blocks line up with every later stream, and so the last bits of every
+  // result: it depends on the ratio and the fill only, never on the buffer sizes.
+  const int64_t callInputs = std::max<int64_t>(1, kLibraryCallSamples / mUpFactor);
+  const int64_t heldInputs = (mFillLength * mDownFactor + mUpFactor - 1) / mUpFactor;
+  int64_t inputs = callInputs + 2 * heldInputs;
+  inputs += (mDownFactor - inputs % mDownFactor) % mDownFactor; // the stream starts on an output
   const std::vector<double> silence(static_cast<size_t>(inputs), 0.0);
-  std::vector<double> output(static_cast<size_t>(inputs * mUpFactor / mDownFactor + 4096));
+  std::vector<double> output(static_cast<size_t>(inputs * mUpFactor / mDownFactor + 64));
   size_t used = 0;
   size_t made = 0;
   soxr_process(mConverter, silence.data(), silence.size(), &used, output.data(), output.size(), &made);
-  mLibraryInput += static_cast<int64_t>(used);
-  mLibraryOutput += static_cast<int64_t>(made);
-  while (made == output.size())
-  {
-    soxr_process(mConverter, silence.data(), 0, &used, output.data(), output.size(), &made);
-    mLibraryOutput += static_cast<int64_t>(made);
-  }
+  mLibraryInput = static_cast<int64_t>(used);
+  mLibraryOutput = static_cast<int64_t>(made);
+  const int64_t head = mLibraryInput * mUpFactor / mDownFactor - mFillLength;
+  const int64_t kept = std::clamp<int64_t>(mLibraryOutput - head, 0, mCapacity);
+  std::copy_n(output.data() + (mLibraryOutput - kept), kept, mBuffer.get());
+  mRead = 0;
+  mWrite = kept;
+  mDiscard = std::max<int64_t>(0, head - mLibraryOutput);
 }
 
 SoxrResampler::~SoxrResampler()
@@ -132,7 +133,8 @@ int64_t SoxrResampler::MeasureLibraryLag(double sourceRate, double destinationRa
   const Ratio ratio = RatioOf(sourceRate, destinationRate);
   if (ratio.up == 1 && ratio.down == 1)
     return 0;
-  std::unique_ptr<soxr, ConverterDeleter> converter(CreateConverter(sourceRate, destinationRate, transitionBandPercent));
+  const std::shared_ptr<const SoxrTables> tables = SoxrTables::For(ratio.up, ratio.down, transitionBandPercent);
+  std::unique_ptr<soxr, ConverterDeleter> converter(tables->MakeConverter(nullptr)); // goes before its tables
 
   // One output sample's worth of input per step (one input when up-sampling).
   const std::vector<double> silence(static_cast<size_t>(ratio.down), 0.0);
@@ -159,6 +161,22 @@ int64_t SoxrResampler::MeasureLibraryLag(double sourceRate, double destinationRa
       break;
   }
   return largestLag;
+}
+
+int64_t SoxrResampler::LibraryLag(double sourceRate, double destinationRate, double transitionBandPercent)
+{
+  const Ratio ratio = RatioOf(sourceRate, destinationRate);
+  // libsoxr is given the rates' quotient only, so one measurement serves every rate.
+  const auto key = std::make_tuple(ratio.up, ratio.down, transitionBandPercent);
+  static std::mutex mutex;
+  static std::map<std::tuple<int32_t, int32_t, double>, int64_t> measured;
+  const std::lock_guard<std::mutex> lock(mutex);
+  const auto found = measured.find(key);
+  if (found != measured.end())
+    return found->second;
+  const int64_t lag = MeasureLibraryLag(sourceRate, destinationRate, transitionBandPercent);
+  measured.emplace(key, lag);
+  return lag;
 }
 
 void SoxrResampler::Compact() noexcept
@@ -191,15 +209,16 @@ void SoxrResampler::Feed(const double* input, int64_t count) noexcept
   {
     const int64_t chunk = std::min(count, mFeedChunk);
     // libsoxr never returns more than it owes for the inputs so far; make room for all of
-    // it so nothing stays (and grows) inside the library. With the FIFO emptied to what is
-    // withheld, the room needed is at most one call's outputs plus the fill length.
+    // it so nothing stays (and grows) inside the library. What the FIFO keeps plus what the
+    // library holds back never exceeds the fill, so the room needed is at most one call's
+    // outputs plus the fill length.
     const int64_t owed = (mLibraryInput + chunk) * mUpFactor / mDownFactor - mLibraryOutput;
     if (mCapacity - mWrite < owed)
       Compact();
-    // Only the warm-up, which keeps everything, can fill the FIFO. With no room left libsoxr
-    // would take no input (it takes only what its outputs have room for), and it would still
-    // read the first word of the output area, one past the end of the buffer: it looks for
-    // per-channel pointers there before it checks the layout, whatever the length.
+    // So the FIFO never fills. Were it full, libsoxr would take no input (it takes only what
+    // its outputs have room for), and it would still read the first word of the output area,
+    // one past the end of the buffer: it looks for per-channel pointers there before it checks
+    // the layout, whatever the length.
     const int64_t room = mCapacity - mWrite;
     if (room <= 0)
       break;
@@ -219,25 +238,27 @@ void SoxrResampler::Feed(const double* input, int64_t count) noexcept
 void SoxrResampler::Flush() noexcept
 {
   mClearPending = false;
+  if (!mSeenInput)
+    return; // nothing since the last flush: the stream is still at its start
+  mSeenInput = false;
   mRead = 0;
   mWrite = 0;
   mStreamInput = 0;
   mReleased = 0;
-  if (!mSeenInput)
-    return; // only silence since the last flush: the history is already clear
-  mSeenInput = false;
 
-  // Run silence through for at least the fill length, which covers the filter's reach, and
-  // to a whole output sample so the next input starts on the same phase as a new converter.
-  int64_t silence = (mFillLength * mDownFactor + mUpFactor - 1) / mUpFactor;
+  // Silence for twice the fill length, which covers the filter's reach: the outputs of the
+  // first half carry what is left of the old signal, those of the second are the new stream's
+  // head, the silence before it (with the leading response to its first samples still to
+  // come). Rounded up to a whole output sample, so that the stream starts on an output.
+  int64_t silence = (2 * mFillLength * mDownFactor + mUpFactor - 1) / mUpFactor;
   silence += (mDownFactor - (mLibraryInput + silence) % mDownFactor) % mDownFactor;
   const int64_t start = (mLibraryInput + silence) * mUpFactor / mDownFactor;
-  // Everything the library hands out before `start` belongs to the old signal.
-  mDiscard = start - mLibraryOutput;
+  // Everything the library hands out before the head belongs to the old signal.
+  mDiscard = start - mFillLength - mLibraryOutput;
   while (silence > 0)
   {
     const int64_t chunk = std::min(silence, mFeedChunk);
-    Feed(mSilence.get(), chunk);
+    Feed(Silence(), chunk);
     silence -= chunk;
   }
 }
@@ -267,7 +288,8 @@ int32_t SoxrResampler::Process(double* input, int32_t count, double** output) no
   Feed(input, count);
   mStreamInput += count;
 
-  const int64_t target = std::max<int64_t>(0, mStreamInput * mUpFactor / mDownFactor - mFillLength);
+  // The head released first stands for the fill: the stream is delayed by it, never withheld.
+  const int64_t target = mStreamInput * mUpFactor / mDownFactor;
   const int64_t release = target - mReleased;
   const int64_t available = mWrite - mRead;
   if (available < release)

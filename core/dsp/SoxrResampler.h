@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -7,19 +8,23 @@ struct soxr; // libsoxr's converter, kept out of this header
 
 namespace velquin {
 
+class SoxrTables;
+
 // One channel of power-of-two sample-rate conversion on libsoxr, with the contract the
 // oversampled road needs:
 //  - Process(input, count, &output) returns a count and a pointer to the adapter's own
 //    memory, valid until the next call;
-//  - after construction or Clear it withholds output while it fills; once filled, every
-//    call of n inputs returns exactly n x ratio outputs;
+//  - from the first call after construction or Clear, N inputs in all have brought exactly
+//    floor(N x ratio) outputs in all, whatever the split into calls: a call of n inputs
+//    returns n x ratio outputs whenever that is whole;
 //  - equal rates pass the input pointer and count straight through.
 //
-// libsoxr converts in blocks of its own, so on its own it hands out output in bursts. The
-// adapter evens that out with a FIFO: after N inputs since the last clear it has released
-// exactly max(0, floor(N x ratio) - FillLength()) outputs. The released stream is libsoxr's
-// time-aligned output, so the adapter delays by exactly FillLength() output samples whatever
-// the split into calls, and its output does not depend on that split either.
+// The released stream is libsoxr's time-aligned output delayed by exactly FillLength()
+// outputs. Its first FillLength() outputs are what libsoxr makes of the silence before the
+// stream: nothing but the leading half of the filter's response to the stream's first
+// samples. So a stream that starts with a click comes out whole, as one that starts later
+// would, only FillLength() outputs later. libsoxr converts in blocks of its own and hands out
+// its output in bursts; the fill, at least the longest burst, evens that out.
 //
 // Threads: construction allocates and may run anywhere; Process and Clear run on the audio
 // thread or under the DSP lock and never allocate.
@@ -30,15 +35,19 @@ public:
   static constexpr double kStopBandAttenuationDb = 136.32;
 
   // Builds the converter for sourceRate -> destinationRate (one must be a whole multiple
-  // of the other) taking at most maxInputLength inputs per call, with `fillLengthOutputs`
-  // outputs withheld after every clear; the transition band is in percent of the band.
-  // With growLibraryBuffers, libsoxr's buffers are grown here to what processing will ever
-  // need, so Process never allocates; without, they grow (allocating) on first use, which
-  // saves memory for a converter that will never run.
+  // of the other) taking at most maxInputLength inputs per call, with its stream delayed by
+  // `fillLengthOutputs` outputs; the transition band is in percent of the band. libsoxr's
+  // buffers are grown here to what calls of up to maxInputLength inputs need, so Process never
+  // allocates. A maximal input length of 0 makes a converter that takes no input at all (its
+  // factor can never be selected): it keeps only what libsoxr sets up, and no fill. libsoxr's
+  // filter tables are shared with every converter of the same ratio and band (SoxrTables); its
+  // transforms run in `workArea` (SoxrTables::WorkAreaBytes() bytes, 64-byte aligned,
+  // outliving this), which converters that never convert at the same moment may share, or,
+  // when that is null, in buffers of the converter's own.
   // Throws std::invalid_argument for rates that are not whole multiples, std::runtime_error
   // when libsoxr refuses the settings. Allocates.
   SoxrResampler(double sourceRate, double destinationRate, int32_t maxInputLength, double transitionBandPercent,
-                int64_t fillLengthOutputs, bool growLibraryBuffers = true);
+                int64_t fillLengthOutputs, void* workArea = nullptr);
   ~SoxrResampler();
   SoxrResampler(const SoxrResampler&) = delete;
   SoxrResampler& operator=(const SoxrResampler&) = delete;
@@ -47,12 +56,16 @@ public:
   // feeding a scratch converter with the same settings one output's worth at a time over
   // many of its blocks. A fill length at least this large never runs dry. Allocates.
   static int64_t MeasureLibraryLag(double sourceRate, double destinationRate, double transitionBandPercent);
+  // The same, measured once per process for each ratio and transition band (the lag depends on
+  // nothing else) and shared by every converter after that. Thread-safe; allocates on the
+  // first call for a setting.
+  static int64_t LibraryLag(double sourceRate, double destinationRate, double transitionBandPercent);
 
   // Converts `count` samples (0 to MaxInputLength(); a larger count converts nothing and
   // returns 0). Returns the number of outputs and points `*output` at them.
   int32_t Process(double* input, int32_t count, double** output) noexcept;
 
-  // Forgets all history: the next calls fill again from silence, exactly as after
+  // Forgets all history: the next calls start again from silence, exactly as after
   // construction. The work (running silence through the converter) is done by the next
   // Process, and only if the converter has seen input since the last clear.
   void Clear() noexcept;
@@ -64,12 +77,13 @@ public:
   int64_t FillLength() const noexcept { return mFillLength; }
 
 private:
-  void GrowLibraryBuffers();
+  void StartUp();
   void Feed(const double* input, int64_t count) noexcept;
   void Accept(int64_t produced) noexcept;
   void Compact() noexcept;
   void Flush() noexcept;
 
+  std::shared_ptr<const SoxrTables> mTables; // outlives mConverter, which borrows them
   soxr* mConverter = nullptr;
   int32_t mUpFactor = 1;
   int32_t mDownFactor = 1;
@@ -79,7 +93,6 @@ private:
 
   // FIFO of outputs kept for release: [mRead, mWrite) of mBuffer.
   std::unique_ptr<double[]> mBuffer;
-  std::unique_ptr<double[]> mSilence;   // mFeedChunk zeros, for clearing
   int64_t mCapacity = 0;
   int64_t mRead = 0;
   int64_t mWrite = 0;

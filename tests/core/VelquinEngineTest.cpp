@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "tests/core/EngineHarness.h"
 
@@ -153,7 +154,7 @@ TEST(VelquinEngine, TwoInputsIntoOneOutputRunMonoOnInputZero)
   EXPECT_EQ(out[0], reference[0]);
 }
 
-TEST(VelquinEngine, OversamplingChangeIsSilentUntilTheResamplersFillThenStreams)
+TEST(VelquinEngine, OversamplingChangeStreamsFromTheFirstSampleDelayedByTheLatency)
 {
   for (int osMode = 1; osMode <= 4; ++osMode)
   {
@@ -163,25 +164,24 @@ TEST(VelquinEngine, OversamplingChangeIsSilentUntilTheResamplersFillThenStreams)
     engine.Process({x, x}); // 1x first: the change happens mid-stream
     engine.Set(kOsMode, osMode);
     ASSERT_EQ(engine.plug.GetOversamplingFactor(), 1 << osMode);
-    const int latency = engine.plug.GetComputedLatency();
+    const size_t latency = static_cast<size_t>(engine.plug.GetComputedLatency());
     const Stereo out = engine.Process({x, x});
-
-    size_t firstSound = out[0].size();
+    // The tone starts anew at the change, as it would in a fresh instance: silence where the
+    // delay puts it (but for the filters' lead into the tone's abrupt start), then the tone,
+    // delayed by the reported latency from its first cycle on; no block is left out.
+    double before = 0.0;
+    double after = 0.0;
     for (size_t i = 0; i < out[0].size(); ++i)
-      if (out[0][i] != 0.0)
+      for (int c = 0; c < 2; ++c)
       {
-        firstSound = i;
-        break;
+        if (i + 100 < latency)
+          before = std::max(before, std::fabs(out[c][i]));
+        else if (i >= latency)
+          after = std::max(after, std::fabs(out[c][i] - x[i - latency]));
       }
-    ASSERT_LT(firstSound, out[0].size());
-    EXPECT_EQ(firstSound % 512, 0u) << "whole blocks are silent, none partly";
-    EXPECT_GE(firstSound, 512u);
-    // From then on it is the input, delayed by the reported latency.
-    for (size_t i = firstSound + 512; i < out[0].size(); ++i)
-    {
-      ASSERT_NEAR(out[0][i], x[i - static_cast<size_t>(latency)], 2e-3) << i;
-      ASSERT_NEAR(out[1][i], x[i - static_cast<size_t>(latency)], 2e-3) << i;
-    }
+    std::printf("    %dx: largest before %.3g, largest error after %.3g\n", 1 << osMode, before, after);
+    EXPECT_LT(before, 1e-3);
+    EXPECT_LT(after, 2e-3);
   }
 }
 

@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "core/dsp/Oversampler.h"
 #include "tests/core/EngineHarness.h"
@@ -273,4 +275,134 @@ TEST(VelquinLatency, AHostReenteringFromTheLatencyCallDoesNotDeadlock)
     EXPECT_EQ(engine.plug.GetLatency(), 2560);
     engine.plug.SetHostCallbacks(nullptr);
   });
+}
+
+namespace {
+
+// Host blocks from one frame to 4096, and a host that varies its blocks up to that.
+const std::vector<std::vector<int>> kHostBlocks = {{1}, {64}, {512}, {1024}, {4096},
+                                                   {1, 17, 4096, 3, 512, 1000, 64, 2047, 2, 4095}};
+constexpr int kLargestBlock = 4096;
+
+// Clicks at the first, second and fiftieth frame of a stream, then silence.
+Stereo ClicksAtTheStart(size_t length)
+{
+  std::vector<double> clicks(length, 0.0);
+  clicks[0] = 0.5;
+  clicks[1] = -0.25;
+  clicks[50] = 0.75;
+  return {clicks, clicks};
+}
+
+// Runs the input through the framework's audio seam in blocks of the given sizes, cycled.
+Stereo ProcessInBlocks(Engine& engine, const Stereo& input, const std::vector<int>& blocks)
+{
+  Stereo output{std::vector<double>(input[0].size()), std::vector<double>(input[0].size())};
+  size_t next = 0;
+  for (size_t offset = 0; offset < input[0].size();)
+  {
+    const int n = std::min(blocks[next++ % blocks.size()], static_cast<int>(input[0].size() - offset));
+    double* ins[2] = {const_cast<double*>(input[0].data()) + offset, const_cast<double*>(input[1].data()) + offset};
+    double* outs[2] = {output[0].data() + offset, output[1].data() + offset};
+    engine.plug.ProcessBuffers(ins, 2, outs, 2, n);
+    offset += static_cast<size_t>(n);
+  }
+  return output;
+}
+
+Stereo Concatenated(const Stereo& first, const Stereo& second)
+{
+  Stereo both = first;
+  for (int c = 0; c < 2; ++c)
+    both[c].insert(both[c].end(), second[c].begin(), second[c].end());
+  return both;
+}
+
+// What the engine makes of the clicks where nothing of its start is left: the same clicks
+// after a long silence, in an instance of its own, from the clicks' first frame on.
+Stereo ClicksLongAfterTheStart(int osMode, size_t length)
+{
+  Engine engine(48000.0, kLargestBlock);
+  engine.Set(kOsMode, osMode);
+  const size_t lead = 3 * kLargestBlock + 77;
+  const Stereo out = engine.Process(Concatenated({std::vector<double>(lead), std::vector<double>(lead)},
+                                                 ClicksAtTheStart(length)));
+  return {std::vector<double>(out[0].begin() + static_cast<long>(lead), out[0].end()),
+          std::vector<double>(out[1].begin() + static_cast<long>(lead), out[1].end())};
+}
+
+enum class Start
+{
+  Fresh,           // a new instance
+  Reset,           // a reset at another rate while the instance carried other sound
+  FactorChange,    // "OS Mode" changed while the instance carried other sound
+  LookAheadChange, // "Look Ahead" changed, the other sound having died away
+};
+
+const char* Describe(Start start)
+{
+  switch (start)
+  {
+    case Start::Fresh: return "a fresh instance";
+    case Start::Reset: return "a reset at a new rate";
+    case Start::FactorChange: return "a factor change";
+    case Start::LookAheadChange: return "a look-ahead change";
+  }
+  return "";
+}
+
+// An engine at `osMode`, 48 kHz and the short look-ahead, just after `start`.
+std::unique_ptr<Engine> EngineJustAfter(Start start, int osMode)
+{
+  const Stereo otherSound{Sine(6000, 0.9, 440.0), Sine(6000, 0.9, 660.0)};
+  auto engine = std::make_unique<Engine>(start == Start::Reset ? 44100.0 : 48000.0, kLargestBlock);
+  engine->Set(kOsMode, start == Start::FactorChange ? (osMode + 1) % 5 : osMode);
+  engine->Set(kLookAhead, start == Start::LookAheadChange ? 1 : 0);
+  if (start != Start::Fresh)
+    engine->Process(otherSound);
+  switch (start)
+  {
+    case Start::Fresh: break;
+    case Start::Reset: engine->plug.SetSampleRateAndBlockSize(48000.0, kLargestBlock); break;
+    case Start::FactorChange: engine->Set(kOsMode, osMode); break;
+    case Start::LookAheadChange:
+      // The resamplers keep running through a look-ahead change: what is in them then comes
+      // out first, so the other sound must have died away.
+      engine->Process({std::vector<double>(8192), std::vector<double>(8192)});
+      engine->Set(kLookAhead, 0);
+      break;
+  }
+  return engine;
+}
+
+} // namespace
+
+// Nothing of a stream's start is lost: from a start, a reset, a factor change or a look-ahead
+// change, clicks at its first, second and fiftieth frame come out exactly as the same clicks do
+// long after the start, the reported latency later, at every factor and whatever the blocks.
+TEST(VelquinLatency, ClicksAtTheVeryStartComeOutWholeTheReportedLatencyLater)
+{
+  for (int osMode = 0; osMode <= 4; ++osMode)
+  {
+    Engine probe;
+    probe.Set(kOsMode, osMode);
+    const size_t latency = static_cast<size_t>(probe.plug.GetComputedLatency());
+    const size_t length = latency + 600;
+    const Stereo expected = ClicksLongAfterTheStart(osMode, length);
+    for (Start start : {Start::Fresh, Start::Reset, Start::FactorChange, Start::LookAheadChange})
+      for (const std::vector<int>& blocks : kHostBlocks)
+      {
+        SCOPED_TRACE(::testing::Message() << "OS mode " << osMode << ", " << Describe(start) << ", blocks of "
+                                          << blocks[0] << (blocks.size() > 1 ? " and more" : ""));
+        std::unique_ptr<Engine> engine = EngineJustAfter(start, osMode);
+        ASSERT_EQ(static_cast<size_t>(engine->plug.GetComputedLatency()), latency);
+        const Stereo out = ProcessInBlocks(*engine, ClicksAtTheStart(length), blocks);
+        for (int c = 0; c < 2; ++c)
+        {
+          for (size_t t = 0; t < length; ++t)
+            ASSERT_NEAR(out[c][t], expected[c][t], 1e-6) << "channel " << c << ", frame " << t;
+          EXPECT_NEAR(out[c][latency + 50], 0.75, 0.1) << "the click at frame 50, channel " << c;
+        }
+      }
+  }
 }

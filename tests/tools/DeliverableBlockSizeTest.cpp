@@ -1,12 +1,12 @@
 // The built deliverables, each loaded through its entry point by the offline host's loader
-// (VST2: VSTPluginMain; VST3: GetPluginFactory), fed a loud sound in host blocks from one frame
-// to 4096 at every oversampling factor. Each announced block size builds the resamplers anew,
-// so every one must come out finite and within the ceiling and, once the road has filled, as
-// the render in the largest blocks: bit for bit where only the split differs.
+// (VST2: VSTPluginMain; VST3: GetPluginFactory), fed in host blocks from one frame to 4096 at
+// every oversampling factor. A loud sound: each announced block size builds the resamplers
+// anew, so every one must come out finite and within the ceiling and, from the first frame on,
+// as the render in the largest blocks, bit for bit: nothing the resamplers do depends on the
+// blocks. Clicks at a stream's very start: they must come out whole, the latency later.
 
 #include <gtest/gtest.h>
 
-#include "core/dsp/SoxrResampler.h"
 #include "tools/host/HostedPlugin.h"
 #include "tests/support/ScopedDataHome.h"
 #include "tests/support/StateSettings.h"
@@ -147,9 +147,6 @@ TEST_P(DeliverableHostBlocks, LoudSoundStaysFiniteWithinTheCeilingAndTheSameWhat
 {
   const host::AudioBuffer input = host::GenerateTestSignal({0.3, kRate, 6.0});
   const double ceiling = std::pow(10.0, kCeilingDb / 20.0);
-  // Resamplers built for other block sizes have other histories, so their outputs may differ
-  // within libsoxr's error budget, and a 32-bit sample may then round the other way.
-  const double converterBudget = std::pow(10.0, -SoxrResampler::kStopBandAttenuationDb / 20.0) + std::ldexp(1.0, -24);
   const std::vector<std::vector<std::uint8_t>> states = StatesOfEveryFactor(GetParam());
   const std::vector<Pass> reference = PlayAtEveryFactor(GetParam(), states, input, kReference);
   // Every factor has a latency of its own: the passes really ran at different factors.
@@ -164,32 +161,130 @@ TEST_P(DeliverableHostBlocks, LoudSoundStaysFiniteWithinTheCeilingAndTheSameWhat
     {
       SCOPED_TRACE(Describe(host) + ", " + kOsModes[p]);
       EXPECT_EQ(passes[p].latencySamples, reference[p].latencySamples);
-      // At the host rate, or with the resamplers built alike, only the split differs: the same
-      // bits.
-      const bool sameBits = p == 0 || host.announced == kReference.announced;
-      const double tolerance = sameBits ? 0.0 : converterBudget;
-      // Blocks that end before the resamplers have filled are left silent, and a block may be
-      // as long as the reference's: from there on both carry the same sound.
-      const size_t settled = static_cast<size_t>(reference[p].latencySamples + kReference.announced);
-      ASSERT_LT(settled, static_cast<size_t>(input.Frames()));
       for (size_t ch = 0; ch < passes[p].channels.size(); ++ch)
       {
         const std::vector<float>& out = passes[p].channels[ch];
-        double peakAfterSettling = 0.0;
+        double peak = 0.0;
         for (size_t t = 0; t < out.size(); ++t)
         {
           ASSERT_TRUE(std::isfinite(out[t])) << "channel " << ch << ", frame " << t;
           ASSERT_LE(std::fabs(out[t]), ceiling * (1.0 + 1e-6)) << "channel " << ch << ", frame " << t;
-          if (t >= settled)
-          {
-            ASSERT_LE(std::fabs(double(out[t]) - reference[p].channels[ch][t]), tolerance)
-              << "channel " << ch << ", frame " << t << ": " << out[t] << " against " << reference[p].channels[ch][t];
-            peakAfterSettling = std::max(peakAfterSettling, double(std::fabs(out[t])));
-          }
+          ASSERT_EQ(out[t], reference[p].channels[ch][t])
+            << "channel " << ch << ", frame " << t << ": " << out[t] << " against " << reference[p].channels[ch][t];
+          peak = std::max(peak, double(std::fabs(out[t])));
         }
-        EXPECT_GT(peakAfterSettling, 0.5 * ceiling) << "the limiter lets the music through, channel " << ch;
+        EXPECT_GT(peak, 0.5 * ceiling) << "the limiter lets the music through, channel " << ch;
       }
     }
+  }
+}
+
+// Clicks at the first, second and fiftieth frame of a stream, then silence; with `lead` frames
+// of silence before them.
+std::vector<std::vector<double>> ClicksAfter(size_t lead, size_t length)
+{
+  std::vector<double> clicks(lead + length, 0.0);
+  clicks[lead] = 0.5;
+  clicks[lead + 1] = -0.25;
+  clicks[lead + 50] = 0.75;
+  return {clicks, clicks};
+}
+
+struct Played
+{
+  std::vector<std::vector<double>> channels;
+  int latencySamples = 0;
+};
+
+void PlayInBlocks(host::HostedPlugin& plugin, std::vector<std::vector<double>> input,
+                  std::vector<std::vector<double>>& output, const std::vector<int>& blocks)
+{
+  output.assign(input.size(), std::vector<double>(input[0].size()));
+  size_t next = 0;
+  for (size_t start = 0; start < input[0].size();)
+  {
+    const int n = static_cast<int>(std::min<size_t>(static_cast<size_t>(blocks[next++ % blocks.size()]), input[0].size() - start));
+    double* inputs[] = {input[0].data() + start, input[1].data() + start};
+    double* outputs[] = {output[0].data() + start, output[1].data() + start};
+    plugin.Process(inputs, outputs, n);
+    start += static_cast<size_t>(n);
+  }
+}
+
+enum class Start
+{
+  Fresh,        // a new instance
+  Reset,        // activated anew at another rate, having played other sound
+  FactorChange, // "OS Mode" changed by a state restore, having played other sound
+};
+
+// An instance with the factor's state, activated at 48 kHz for blocks of up to 4096 in double
+// precision just after `start`, plays `input` in blocks of the given sizes, cycled.
+Played PlayAfter(Start start, const Deliverable& deliverable, const std::vector<std::vector<std::uint8_t>>& states,
+                 size_t factor, const std::vector<std::vector<double>>& input, const std::vector<int>& blocks)
+{
+  const host::AudioBuffer music = host::GenerateTestSignal({0.2, kRate, 6.0});
+  const std::vector<std::vector<double>> otherSound = {{music.channels[0].begin(), music.channels[0].end()},
+                                                       {music.channels[1].begin(), music.channels[1].end()}};
+  std::vector<std::vector<double>> ignored;
+  std::unique_ptr<host::HostedPlugin> plugin = host::LoadPlugin(deliverable.path);
+  EXPECT_TRUE(plugin->RestoreState(states[start == Start::FactorChange ? (factor + 1) % states.size() : factor]));
+  const double firstRate = start == Start::Reset ? 44100.0 : kRate;
+  plugin->Activate({firstRate, kReference.announced, host::SamplePrecision::Float64});
+  if (start != Start::Fresh)
+    PlayInBlocks(*plugin, otherSound, ignored, {kReference.announced});
+  if (start == Start::Reset)
+    plugin->Activate({kRate, kReference.announced, host::SamplePrecision::Float64});
+  if (start == Start::FactorChange)
+  {
+    EXPECT_TRUE(plugin->RestoreState(states[factor]));
+  }
+  IdleForAWhile(*plugin);
+  Played played;
+  played.latencySamples = plugin->LatencySamples();
+  PlayInBlocks(*plugin, input, played.channels, blocks);
+  plugin->Deactivate();
+  return played;
+}
+
+// Nothing of a song's start is lost: clicks at the first, second and fiftieth frame come out of
+// an instance at every factor exactly as the same clicks do long after the start, the reported
+// latency later, whatever the host's blocks: in a fresh instance, after a reset at a new rate,
+// and after a factor change while it played other sound.
+TEST_P(DeliverableHostBlocks, ClicksAtTheVeryStartComeOutWholeTheReportedLatencyLater)
+{
+  const std::vector<std::vector<std::uint8_t>> states = StatesOfEveryFactor(GetParam());
+  const std::vector<int> varied = kHostBlocks.back().blocks;
+  const struct
+  {
+    Start start;
+    const char* name;
+    std::vector<std::vector<int>> blocks;
+  } cases[] = {
+    {Start::Fresh, "a fresh instance", {{1}, {64}, {512}, {1024}, {4096}, varied}},
+    {Start::Reset, "a reset at a new rate", {{1}, {512}, varied}},
+    {Start::FactorChange, "a factor change", {{1}, {512}, varied}},
+  };
+  for (size_t p = 0; p < states.size(); ++p)
+  {
+    const size_t lead = 3 * static_cast<size_t>(kReference.announced) + 77;
+    const Played late = PlayAfter(Start::Fresh, GetParam(), states, p, ClicksAfter(lead, 6000), {kReference.announced});
+    const size_t latency = static_cast<size_t>(late.latencySamples);
+    ASSERT_LT(latency + 600, size_t{6000});
+    for (const auto& c : cases)
+      for (const std::vector<int>& blocks : c.blocks)
+      {
+        SCOPED_TRACE(std::string(kOsModes[p]) + " after " + c.name + ", blocks of " + std::to_string(blocks[0]) +
+                     (blocks.size() > 1 ? " and more" : ""));
+        const Played first = PlayAfter(c.start, GetParam(), states, p, ClicksAfter(0, latency + 600), blocks);
+        ASSERT_EQ(static_cast<size_t>(first.latencySamples), latency);
+        for (size_t ch = 0; ch < first.channels.size(); ++ch)
+        {
+          for (size_t t = 0; t < first.channels[ch].size(); ++t)
+            ASSERT_NEAR(first.channels[ch][t], late.channels[ch][lead + t], 1e-6) << "channel " << ch << ", frame " << t;
+          EXPECT_NEAR(first.channels[ch][latency + 50], 0.75, 0.1) << "the click at frame 50, channel " << ch;
+        }
+      }
   }
 }
 

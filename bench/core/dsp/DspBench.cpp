@@ -196,24 +196,18 @@ void BM_OversamplerRoundTrip(benchmark::State& state)
   oversampler->SetFactor(factor);
 
   const std::vector<double>& signal = Signal();
-  std::vector<double> output(static_cast<size_t>(block));
+  std::vector<double> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+  auto copyChain = [](double** inputs, double** outputs, int count) {
+    for (int32_t c = 0; c < 2; ++c)
+      std::copy_n(inputs[c], count, outputs[c]);
+  };
   size_t position = 0;
   for (auto _ : state)
   {
-    int32_t m = 0;
-    for (int32_t c = 0; c < 2; ++c)
-    {
-      std::copy_n(signal.data() + position, block, oversampler->InputCopy(c));
-      m = oversampler->UpSample(c, block);
-    }
-    for (int32_t c = 0; c < 2; ++c)
-      std::copy_n(oversampler->UpOutputs()[c], m, oversampler->OutputBuffer(c));
-    int32_t count = 0;
-    for (int32_t c = 0; c < 2; ++c)
-      count = oversampler->DownSample(c, m);
-    if (count == block)
-      std::copy_n(oversampler->DownOutputs()[0], block, output.data());
-    benchmark::DoNotOptimize(output.data());
+    double* inputs[] = {const_cast<double*>(signal.data()) + position, const_cast<double*>(signal.data()) + position};
+    double* outputs[] = {left.data(), right.data()};
+    oversampler->Process(inputs, outputs, block, 2, 2, copyChain);
+    benchmark::DoNotOptimize(left.data());
     position = (position + static_cast<size_t>(block)) % (kSignalLength - static_cast<size_t>(block));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * block);
@@ -316,8 +310,9 @@ void BM_HostMetersOnePass(benchmark::State& state)
 }
 BENCHMARK(BM_HostMetersOnePass)->Arg(64)->Arg(512)->Arg(4096);
 
-// A whole build as a sample-rate change runs it: every factor's resamplers, their warm-up and
-// the lag and delay measurements. range(0) = block, range(1) = rate.
+// A whole build as a sample-rate change runs it: every factor's resamplers and their start-up.
+// libsoxr's lags are measured once per process, so the first build of a rate pays for them and
+// the timed ones (as every further instance) do not. range(0) = block, range(1) = rate.
 void BM_OversamplerBuild(benchmark::State& state)
 {
   const int32_t block = static_cast<int32_t>(state.range(0));
@@ -332,5 +327,54 @@ BENCHMARK(BM_OversamplerBuild)
   ->ArgNames({"block", "rate"})
   ->ArgsProduct({{512}, {44100, 48000, 96000}})
   ->Unit(benchmark::kMillisecond);
+
+// A change of factor as it runs under the DSP lock: the other factor's sets selected and every
+// resampler marked for clearing, twice per iteration (there and back). The clearing itself is
+// the next block's work (below). range(0) = rate.
+void BM_OversamplerSetFactor(benchmark::State& state)
+{
+  Oversampler oversampler;
+  oversampler.Build(2, 16, static_cast<double>(state.range(0)), 512);
+  for (auto _ : state)
+  {
+    oversampler.SetFactor(16);
+    oversampler.SetFactor(2);
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2);
+}
+BENCHMARK(BM_OversamplerSetFactor)->ArgName("rate")->Arg(44100)->Arg(48000)->Unit(benchmark::kMicrosecond);
+
+// The first block after a change of factor, on the audio thread: the selected resamplers, which
+// carried sound before, first run their clearing silence through. range(0) = block,
+// range(1) = factor, range(2) = rate.
+void BM_OversamplerFirstBlockAfterFactorChange(benchmark::State& state)
+{
+  const int32_t block = static_cast<int32_t>(state.range(0));
+  const int32_t factor = static_cast<int32_t>(state.range(1));
+  Oversampler oversampler;
+  oversampler.Build(factor, 16, static_cast<double>(state.range(2)), block);
+  const std::vector<double>& signal = Signal();
+  std::vector<double> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
+  double* inputs[] = {const_cast<double*>(signal.data()), const_cast<double*>(signal.data())};
+  double* outputs[] = {left.data(), right.data()};
+  auto copyChain = [](double** chainInputs, double** chainOutputs, int count) {
+    for (int32_t c = 0; c < 2; ++c)
+      std::copy_n(chainInputs[c], count, chainOutputs[c]);
+  };
+  for (auto _ : state)
+  {
+    state.PauseTiming();
+    oversampler.Process(inputs, outputs, block, 2, 2, copyChain);
+    oversampler.SetFactor(1);
+    oversampler.SetFactor(factor);
+    state.ResumeTiming();
+    oversampler.Process(inputs, outputs, block, 2, 2, copyChain);
+    benchmark::DoNotOptimize(left.data());
+  }
+}
+BENCHMARK(BM_OversamplerFirstBlockAfterFactorChange)
+  ->ArgNames({"block", "factor", "rate"})
+  ->ArgsProduct({{1, 512}, {2, 16}, {44100, 48000}})
+  ->Unit(benchmark::kMicrosecond);
 
 } // namespace

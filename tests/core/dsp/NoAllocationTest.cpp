@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <ostream>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "OversampledRoad.h"
@@ -88,39 +91,49 @@ TEST(NoAllocation, CounterSeesTheHeap)
   EXPECT_GT(HeapCallsDuring([] { delete new std::vector<double>(10); }), 0);
 }
 
-class OversampledRoadAt : public testing::TestWithParam<double>
+struct HostSetup
+{
+  double rate;
+  int32_t block; // the largest block the host announces
+};
+
+void PrintTo(const HostSetup& setup, std::ostream* os)
+{
+  *os << setup.block << "-frame blocks at " << setup.rate << " Hz";
+}
+
+class OversampledRoadAt : public testing::TestWithParam<HostSetup>
 {};
 
+// libsoxr's buffers are grown when the resamplers are built, to what the largest block needs;
+// how full each gets depends on how its blocks line up with the host's, so the road runs long
+// streams of blocks of every size up to the largest, at every factor, switching in between.
 TEST_P(OversampledRoadAt, NeverAllocatesAfterBuild)
 {
+  const auto [rate, largest] = GetParam();
   Oversampler oversampler;
-  ASSERT_TRUE(oversampler.Build(1, 16, GetParam(), 512));
-  std::vector<double> input(20000);
+  ASSERT_TRUE(oversampler.Build(1, 16, rate, largest));
+  std::vector<double> input(static_cast<size_t>(std::max(200000, 64 * largest)));
   for (size_t i = 0; i < input.size(); ++i)
     input[i] = 0.8 * std::sin(0.05 * static_cast<double>(i));
-  std::vector<double> output(input.size());
-  for (int32_t factor : {2, 4, 8, 16, 1, 16})
+  std::vector<double> output(input.size()), right(input.size());
+  std::mt19937 random(static_cast<unsigned>(largest));
+  std::uniform_int_distribution<int> anySize(1, largest);
+  std::vector<int> sizes(997);
+  for (int& size : sizes)
+    size = anySize(random);
+  sizes[0] = largest;
+  for (int32_t factor : {2, 4, 8, 16, 1, 16, 2})
   {
     const long calls = HeapCallsDuring([&] {
       oversampler.SetFactor(factor); // clears every resampler
-      // Varied block sizes, including the largest and single samples.
-      const int sizes[] = {512, 1, 77, 512, 300, 2, 511};
       size_t position = 0;
-      for (size_t block = 0; position + 512 <= input.size(); ++block)
+      for (size_t block = 0; position + static_cast<size_t>(largest) <= input.size(); ++block)
       {
-        const int n = sizes[block % 7];
-        for (int c = 0; c < 2; ++c)
-          std::copy_n(input.data() + position, n, oversampler.InputCopy(c));
-        int m = 0;
-        for (int c = 0; c < 2; ++c)
-          m = oversampler.UpSample(c, n);
-        for (int c = 0; c < 2; ++c)
-          std::copy_n(oversampler.UpOutputs()[c], m, oversampler.OutputBuffer(c));
-        int count = 0;
-        for (int c = 0; c < 2; ++c)
-          count = oversampler.DownSample(c, m);
-        if (count == n)
-          std::copy_n(oversampler.DownOutputs()[0], n, output.data() + position);
+        const int n = sizes[block % sizes.size()];
+        double* inputs[] = {input.data() + position, input.data() + position};
+        double* outputs[] = {output.data() + position, right.data() + position};
+        oversampler.Process(inputs, outputs, n, 2, 2, testing_road::PassChain);
         position += static_cast<size_t>(n);
       }
     });
@@ -128,7 +141,15 @@ TEST_P(OversampledRoadAt, NeverAllocatesAfterBuild)
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(CommonRates, OversampledRoadAt, testing::Values(44100.0, 48000.0, 96000.0));
+INSTANTIATE_TEST_SUITE_P(CommonRatesAndBlocks, OversampledRoadAt,
+                         testing::Values(HostSetup{44100.0, 1}, HostSetup{44100.0, 64}, HostSetup{44100.0, 512},
+                                         HostSetup{44100.0, 4096}, HostSetup{48000.0, 3}, HostSetup{48000.0, 128},
+                                         HostSetup{48000.0, 512}, HostSetup{48000.0, 1024}, HostSetup{48000.0, 8192},
+                                         HostSetup{88200.0, 2048}, HostSetup{96000.0, 512}, HostSetup{192000.0, 4096}),
+                         [](const testing::TestParamInfo<HostSetup>& info) {
+                           return std::to_string(static_cast<int>(info.param.rate)) + "Hz_" +
+                                  std::to_string(info.param.block);
+                         });
 
 TEST(NoAllocation, PerSampleUnitsNeverAllocate)
 {

@@ -1,8 +1,7 @@
 #pragma once
 
 // The oversampled road of the engine's block processing, with a chain that passes samples
-// through unchanged: copy the host block, up-sample each channel, run the chain, down-sample,
-// and leave the block silent unless the down-sampled count equals the block length.
+// through unchanged: both channels carry the same input; channel 0's output is returned.
 
 #include <algorithm>
 #include <cstdint>
@@ -12,49 +11,37 @@
 
 namespace velquin::testing_road {
 
-struct RoadRun
+// The chain that changes nothing: the oversampled input becomes the road's output buffers.
+inline void PassChain(double** inputs, double** outputs, int count)
 {
-  std::vector<double> output;
-  int64_t firstAudibleSample = -1; // start of the first block that was not left silent
-};
+  for (int c = 0; c < Oversampler::kChannels; ++c)
+    std::copy_n(inputs[c], count, outputs[c]);
+}
 
-inline RoadRun RunRoad(Oversampler& oversampler, const std::vector<double>& input, const std::vector<int>& blockSizes)
+// Runs `input` through in blocks of the given sizes, cycled.
+inline std::vector<double> RunRoad(Oversampler& oversampler, const std::vector<double>& input,
+                                   const std::vector<int>& blockSizes)
 {
-  RoadRun run;
-  run.output.assign(input.size(), 0.0);
+  std::vector<double> output(input.size(), 0.0);
+  std::vector<double> right(input.size(), 0.0);
   size_t position = 0;
   size_t block = 0;
   while (position < input.size())
   {
     const int n = static_cast<int>(std::min<size_t>(blockSizes[block++ % blockSizes.size()], input.size() - position));
+    double* inputs[] = {const_cast<double*>(input.data()) + position, const_cast<double*>(input.data()) + position};
+    double* outputs[] = {output.data() + position, right.data() + position};
     if (oversampler.Factor() == 1)
     {
-      std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(position), n, run.output.begin() + static_cast<std::ptrdiff_t>(position));
-      if (run.firstAudibleSample < 0)
-        run.firstAudibleSample = static_cast<int64_t>(position);
-      position += static_cast<size_t>(n);
-      continue;
+      std::copy_n(inputs[0], n, outputs[0]);
     }
-    int m = 0;
-    for (int c = 0; c < Oversampler::kChannels; ++c)
+    else
     {
-      std::copy_n(input.begin() + static_cast<std::ptrdiff_t>(position), n, oversampler.InputCopy(c));
-      m = oversampler.UpSample(c, n);
-    }
-    for (int c = 0; c < Oversampler::kChannels; ++c)
-      std::copy_n(oversampler.UpOutputs()[c], m, oversampler.OutputPointers()[c]);
-    int count = 0;
-    for (int c = 0; c < Oversampler::kChannels; ++c)
-      count = oversampler.DownSample(c, m);
-    if (count == n)
-    {
-      std::copy_n(oversampler.DownOutputs()[0], n, run.output.begin() + static_cast<std::ptrdiff_t>(position));
-      if (run.firstAudibleSample < 0)
-        run.firstAudibleSample = static_cast<int64_t>(position);
+      oversampler.Process(inputs, outputs, n, Oversampler::kChannels, Oversampler::kChannels, PassChain);
     }
     position += static_cast<size_t>(n);
   }
-  return run;
+  return output;
 }
 
 } // namespace velquin::testing_road

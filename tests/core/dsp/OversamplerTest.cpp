@@ -9,6 +9,8 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "OversampledRoad.h"
@@ -16,11 +18,13 @@
 namespace velquin {
 namespace {
 
-using testing_road::RoadRun;
 using testing_road::RunRoad;
 
 constexpr int32_t kBlock = 512;
 constexpr int32_t kMaximum = 16;
+// libsoxr's own error budget, 136.32 dB below full scale: converters whose blocks line up
+// differently with a signal (one started later than the other, say) differ by less.
+const double kConverterPrecision = std::pow(10.0, -SoxrResampler::kStopBandAttenuationDb / 20.0);
 
 // Building measures every factor, so the tests share one build per rate where they can.
 class BuiltAt48k : public testing::Test
@@ -56,19 +60,31 @@ std::vector<double> Sine(size_t length, double frequency, double rate, double am
   return signal;
 }
 
-// What the current up-resampler returns for its first block after a clear: it withholds its
-// fill, so less than the whole block.
-int32_t FirstCountAfterClear(Oversampler& oversampler, int32_t n)
-{
-  const int64_t whole = int64_t{n} * oversampler.Factor();
-  return static_cast<int32_t>(std::max<int64_t>(0, whole - oversampler.CurrentUp(0).FillLength()));
-}
-
-// One block through the current up-resampler of channel 0: its count.
-int32_t UpCount(Oversampler& oversampler, int32_t n)
+// One block of a steady level through the current up-resampler of channel 0; its first output.
+double FirstUpOutput(Oversampler& oversampler, int32_t n)
 {
   std::fill_n(oversampler.InputCopy(0), n, 0.25);
-  return oversampler.UpSample(0, n);
+  double* output = nullptr;
+  const int32_t count = oversampler.CurrentUp(0).Process(oversampler.InputCopy(0), n, &output);
+  EXPECT_EQ(count, n * std::max(oversampler.Factor(), 1));
+  return output[0];
+}
+
+// Runs the steady level through until the up-resampler carries it.
+void Settle(Oversampler& oversampler)
+{
+  for (int block = 0; block < 16; ++block)
+    FirstUpOutput(oversampler, kBlock);
+  ASSERT_NEAR(FirstUpOutput(oversampler, kBlock), 0.25, 1e-6);
+}
+
+// Whether the current up-resampler starts a stream afresh: it then begins with the silence
+// before the stream, where a running one goes on with the level it carries.
+bool StartsAfresh(Oversampler& oversampler)
+{
+  const double first = FirstUpOutput(oversampler, kBlock);
+  EXPECT_TRUE(std::fabs(first) < 1e-9 || std::fabs(first - 0.25) < 1e-6) << first;
+  return std::fabs(first) < 1e-9;
 }
 
 TEST(Oversampler, StartsUnbuiltAndSelectsNothing)
@@ -95,14 +111,6 @@ TEST(Oversampler, TransitionBandIsEightPercentAboveCdRateElseThree)
     EXPECT_EQ(Oversampler::TransitionBandPercentFor(row.rate), row.percent) << row.rate;
 }
 
-TEST(Oversampler, DelayRuleDividesTheEmptyCallsByHalfTheFactor)
-{
-  EXPECT_EQ(Oversampler::DelayFromEmptyCalls(17, 2), 17);
-  EXPECT_EQ(Oversampler::DelayFromEmptyCalls(17, 4), 8);
-  EXPECT_EQ(Oversampler::DelayFromEmptyCalls(17, 8), 4);
-  EXPECT_EQ(Oversampler::DelayFromEmptyCalls(17, 16), 2);
-}
-
 TEST(Oversampler, RefusesRatesAndBlockSizesItCannotBuild)
 {
   Oversampler oversampler;
@@ -121,34 +129,42 @@ TEST(Oversampler, SameWholeRateAndBlockSizeBuildOnlyOnce)
   ASSERT_TRUE(oversampler.Build(2, kMaximum, 48000.0, kBlock));
   const double* copy = oversampler.InputCopy(0);
   const SoxrResampler* up = &oversampler.CurrentUp(0);
-  // Fill the road, so a rebuild or a clear would show as withheld output.
-  while (UpCount(oversampler, kBlock) != 2 * kBlock)
-  {
-  }
+  Settle(oversampler); // so that a rebuild or a clear would show as a fresh start
 
   ASSERT_TRUE(oversampler.Build(2, kMaximum, 48000.4, kBlock));
   EXPECT_EQ(oversampler.SampleRate(), 48000.0);
   EXPECT_EQ(oversampler.InputCopy(0), copy);
   EXPECT_EQ(&oversampler.CurrentUp(0), up);
-  EXPECT_EQ(UpCount(oversampler, kBlock), 2 * kBlock);
+  EXPECT_FALSE(StartsAfresh(oversampler));
 
   ASSERT_TRUE(oversampler.Build(2, kMaximum, 48000.0, kBlock + 1));
   EXPECT_EQ(oversampler.BlockSize(), kBlock + 1);
   EXPECT_NE(oversampler.InputCopy(0), copy);
-  EXPECT_EQ(UpCount(oversampler, kBlock), FirstCountAfterClear(oversampler, kBlock));
+  EXPECT_TRUE(StartsAfresh(oversampler));
 }
 
 TEST(Oversampler, BuildAfterReleaseBuildsAgainEvenForTheSameRate)
 {
   Oversampler oversampler;
-  ASSERT_TRUE(oversampler.Build(1, kMaximum, 48000.0, 64));
+  ASSERT_TRUE(oversampler.Build(1, kMaximum, 48000.0, kBlock));
   oversampler.Release();
   EXPECT_FALSE(oversampler.IsBuilt());
   EXPECT_EQ(oversampler.SampleRate(), 48000.0); // kept, as the rebuild rule reads it
-  ASSERT_TRUE(oversampler.Build(2, kMaximum, 48000.0, 64));
+  ASSERT_TRUE(oversampler.Build(2, kMaximum, 48000.0, kBlock));
   EXPECT_TRUE(oversampler.IsBuilt());
   EXPECT_EQ(oversampler.Factor(), 2);
-  EXPECT_EQ(UpCount(oversampler, 64), FirstCountAfterClear(oversampler, 64));
+  EXPECT_TRUE(StartsAfresh(oversampler));
+}
+
+TEST(Oversampler, FactorsAboveTheMaximumCanNeverBeSelectedAndAddNoDelay)
+{
+  Oversampler oversampler;
+  ASSERT_TRUE(oversampler.Build(4, 4, 48000.0, kBlock));
+  oversampler.SetFactor(8);
+  EXPECT_EQ(oversampler.Factor(), 4);
+  EXPECT_GT(oversampler.Delay(4), 0);
+  for (int32_t factor = 8; factor <= Oversampler::kLargestFactor; factor *= 2)
+    EXPECT_EQ(oversampler.Delay(factor), 0) << factor;
 }
 
 TEST_F(BuiltAt48k, BuildRecordsItsSettings)
@@ -164,44 +180,49 @@ TEST_F(BuiltAt48k, BuildRecordsItsSettings)
   EXPECT_EQ(oversampler.TransitionBandPercent(), 8.0);
   for (int32_t c = 0; c < 2; ++c)
   {
-    EXPECT_EQ(sOversampler->OutputPointers()[c], sOversampler->OutputBuffer(c));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sOversampler->OutputBuffer(c)) % 64, 0u);
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(sOversampler->InputCopy(c)) % 64, 0u);
+  }
+}
+
+TEST_F(BuiltAt48k, DelayIsTheRoundTripOfEachFactorsResamplers)
+{
+  for (int32_t factor : {2, 4, 8, 16})
+  {
+    Oversampler& oversampler = Selected(factor);
+    const int64_t up = oversampler.CurrentUp(0).FillLength();
+    const int64_t down = oversampler.CurrentDown(0).FillLength();
+    EXPECT_EQ(up % factor, 0) << factor << "x: the up side delays by whole host samples";
+    EXPECT_EQ(oversampler.Delay(factor), up / factor + down) << factor << "x";
+    EXPECT_EQ(oversampler.CurrentUp(1).FillLength(), up);
+    EXPECT_EQ(oversampler.CurrentDown(1).FillLength(), down);
   }
 }
 
 TEST_F(BuiltAt48k, FactorAboveTheMaximumIsIgnored)
 {
   Oversampler& oversampler = Selected(2);
-  while (UpCount(oversampler, kBlock) != 2 * kBlock)
-  {
-  }
+  Settle(oversampler);
   oversampler.SetFactor(32);
   EXPECT_EQ(oversampler.Factor(), 2);
-  EXPECT_EQ(UpCount(oversampler, kBlock), 2 * kBlock);
+  EXPECT_FALSE(StartsAfresh(oversampler));
 }
 
 TEST_F(BuiltAt48k, SelectingTheCurrentFactorClearsNothing)
 {
   Oversampler& oversampler = Selected(4);
-  while (UpCount(oversampler, kBlock) != 4 * kBlock)
-  {
-  }
+  Settle(oversampler);
   oversampler.SetFactor(4);
-  EXPECT_EQ(UpCount(oversampler, kBlock), 4 * kBlock);
+  EXPECT_FALSE(StartsAfresh(oversampler));
 }
 
 TEST_F(BuiltAt48k, SelectingAnotherFactorClearsEveryResampler)
 {
   Oversampler& oversampler = Selected(2);
-  while (UpCount(oversampler, kBlock) != 2 * kBlock)
-  {
-  }
+  Settle(oversampler);
   oversampler.SetFactor(8);
   oversampler.SetFactor(2);
-  const int32_t count = UpCount(oversampler, kBlock);
-  EXPECT_LT(count, 2 * kBlock);
-  EXPECT_EQ(count, FirstCountAfterClear(oversampler, kBlock));
+  EXPECT_TRUE(StartsAfresh(oversampler));
 }
 
 TEST_F(BuiltAt48k, FactorOneAndOddFactorsPassThrough)
@@ -212,13 +233,20 @@ TEST_F(BuiltAt48k, FactorOneAndOddFactorsPassThrough)
     EXPECT_EQ(oversampler.Factor(), factor);
     EXPECT_TRUE(oversampler.CurrentUp(0).PassesThrough());
     EXPECT_TRUE(oversampler.CurrentDown(1).PassesThrough());
-    EXPECT_EQ(UpCount(oversampler, kBlock), kBlock);
-    EXPECT_EQ(oversampler.UpOutputs()[0], oversampler.InputCopy(0));
+    double* output = nullptr;
+    EXPECT_EQ(oversampler.CurrentUp(0).Process(oversampler.InputCopy(0), kBlock, &output), kBlock);
+    EXPECT_EQ(output, oversampler.InputCopy(0));
     EXPECT_EQ(oversampler.Delay(factor), 0);
   }
 }
 
-TEST_F(BuiltAt48k, SineSurvivesTheRoundTripAtEveryFactorDelayedByTheMeasuredDelay)
+// Where a tone's abrupt start has stopped ringing.
+size_t Settled(int32_t delay)
+{
+  return static_cast<size_t>(delay) + 1000;
+}
+
+TEST_F(BuiltAt48k, SineSurvivesTheRoundTripAtEveryFactorDelayedByTheReportedDelay)
 {
   // 1 kHz and 15 kHz at -6 dBFS, both well inside the pass band (up to 0.92 x 24 kHz).
   for (double frequency : {1000.0, 15000.0})
@@ -227,11 +255,10 @@ TEST_F(BuiltAt48k, SineSurvivesTheRoundTripAtEveryFactorDelayedByTheMeasuredDela
       Oversampler& oversampler = Selected(factor);
       const int32_t delay = oversampler.Delay(factor);
       const std::vector<double> input = Sine(20000, frequency, 48000.0, 0.5);
-      const RoadRun run = RunRoad(oversampler, input, {kBlock});
-      ASSERT_GE(run.firstAudibleSample, 0);
+      const std::vector<double> output = RunRoad(oversampler, input, {kBlock});
       double largestError = 0.0;
-      for (size_t t = static_cast<size_t>(run.firstAudibleSample); t < input.size(); ++t)
-        largestError = std::max(largestError, std::fabs(run.output[t] - input[t - static_cast<size_t>(delay)]));
+      for (size_t t = Settled(delay); t < input.size(); ++t)
+        largestError = std::max(largestError, std::fabs(output[t] - input[t - static_cast<size_t>(delay)]));
       std::printf("    %2dx %5.0f Hz: delay %d, largest error %.3g\n", factor, frequency, delay, largestError);
       EXPECT_LT(largestError, 1e-7) << factor << "x at " << frequency << " Hz";
     }
@@ -253,15 +280,115 @@ TEST(Oversampler, RoundTripOutputDoesNotDependOnTheBlockSizes)
   {
     whole.SetFactor(factor);
     pieces.SetFactor(factor);
-    const RoadRun a = RunRoad(whole, input, {kBlock});
-    const RoadRun b = RunRoad(pieces, input, {1, 64, 511, 7, 300, 512, 33});
-    // Only the blocks that were still filling differ: they are left silent.
-    const int64_t start = std::max(a.firstAudibleSample, b.firstAudibleSample);
-    ASSERT_GE(start, 0);
-    EXPECT_LE(start, whole.Delay(factor) + kBlock);
-    for (size_t t = static_cast<size_t>(start); t < input.size(); ++t)
-      ASSERT_EQ(a.output[t], b.output[t]) << factor << "x at sample " << t;
+    const std::vector<double> a = RunRoad(whole, input, {kBlock});
+    const std::vector<double> b = RunRoad(pieces, input, {1, 64, 511, 7, 300, 512, 33});
+    // From the first sample on: no block is left out while the resamplers start.
+    for (size_t t = 0; t < input.size(); ++t)
+      ASSERT_EQ(a[t], b[t]) << factor << "x at sample " << t;
   }
+}
+
+// Clicks at the first, second and fiftieth sample of a stream, then silence.
+std::vector<double> ClicksAtTheStart(size_t length)
+{
+  std::vector<double> clicks(length, 0.0);
+  clicks[0] = 0.5;
+  clicks[1] = -0.25;
+  clicks[50] = 0.75;
+  return clicks;
+}
+
+// A stream that starts with clicks comes out of a road that starts afresh exactly as the same
+// clicks come out after a long silence, only the reported delay later: its first samples are
+// neither dropped nor cut short, whatever the blocks. Checked right after a build and after a
+// change of factor that leaves the road carrying other sound.
+TEST(Oversampler, AStreamComesOutWholeFromItsFirstSampleAtTheReportedDelay)
+{
+  constexpr int32_t kLargestBlock = 4096;
+  const std::vector<std::vector<int>> hostBlocks = {
+    {1}, {64}, {512}, {1024}, {4096}, {1, 17, 4096, 3, 512, 1000, 64, 2047, 2, 4095}};
+  std::mt19937 random(11);
+  std::uniform_real_distribution<double> uniform(-0.9, 0.9);
+  std::vector<double> otherSound(3000);
+  for (double& x : otherSound)
+    x = uniform(random);
+  for (double rate : {44100.0, 48000.0})
+  {
+    Oversampler reference;
+    Oversampler switched;
+    ASSERT_TRUE(reference.Build(1, kMaximum, rate, kLargestBlock));
+    ASSERT_TRUE(switched.Build(1, kMaximum, rate, kLargestBlock));
+    for (int32_t factor : {2, 4, 8, 16})
+    {
+      const size_t delay = static_cast<size_t>(reference.Delay(factor));
+      const std::vector<double> clicks = ClicksAtTheStart(delay + 600);
+      const size_t lead = 3 * kLargestBlock + 77;
+      std::vector<double> late(lead, 0.0);
+      late.insert(late.end(), clicks.begin(), clicks.end());
+      reference.SetFactor(factor);
+      const std::vector<double> expected = RunRoad(reference, late, {kBlock});
+      reference.SetFactor(1);
+      for (const std::vector<int>& blocks : hostBlocks)
+      {
+        SCOPED_TRACE(testing::Message() << factor << "x at " << rate << " Hz, blocks of " << blocks[0] << " first");
+        Oversampler built;
+        ASSERT_TRUE(built.Build(factor, kMaximum, rate, kLargestBlock));
+        const std::vector<double> afterBuild = RunRoad(built, clicks, blocks);
+        switched.SetFactor(factor == 2 ? 4 : 2);
+        RunRoad(switched, otherSound, {kBlock});
+        switched.SetFactor(factor);
+        const std::vector<double> afterSwitch = RunRoad(switched, clicks, blocks);
+        for (size_t t = 0; t < clicks.size(); ++t)
+        {
+          ASSERT_NEAR(afterBuild[t], expected[lead + t], kConverterPrecision) << "after a build, at sample " << t;
+          ASSERT_NEAR(afterSwitch[t], expected[lead + t], kConverterPrecision) << "after a switch, at sample " << t;
+        }
+        EXPECT_GT(std::fabs(afterBuild[delay + 50]), 0.5) << "the click at sample 50";
+      }
+    }
+  }
+}
+
+TEST(Oversampler, AMovedOversamplerCarriesOnWhereItWas)
+{
+  // A rebuild may be made aside and swapped in: the moved object's resamplers and buffers stay
+  // where they were, mid-stream.
+  Oversampler original;
+  Oversampler unmoved;
+  ASSERT_TRUE(original.Build(4, kMaximum, 48000.0, kBlock));
+  ASSERT_TRUE(unmoved.Build(4, kMaximum, 48000.0, kBlock));
+  const std::vector<double> first = Sine(3000, 1000.0, 48000.0, 0.5);
+  const std::vector<double> second = Sine(3000, 700.0, 48000.0, 0.5);
+  EXPECT_EQ(RunRoad(original, first, {kBlock}), RunRoad(unmoved, first, {kBlock}));
+  Oversampler moved(std::move(original));
+  EXPECT_EQ(moved.Factor(), 4);
+  EXPECT_EQ(RunRoad(moved, second, {kBlock}), RunRoad(unmoved, second, {kBlock}));
+  Oversampler assigned;
+  assigned = std::move(moved);
+  EXPECT_EQ(RunRoad(assigned, first, {kBlock}), RunRoad(unmoved, first, {kBlock}));
+}
+
+// Instances build and run on threads of their own, all making or sharing libsoxr's tables at
+// once: each comes out as one does alone.
+TEST(Oversampler, OversamplersOnSeveralThreadsAtOnceComeOutAsAlone)
+{
+  const std::vector<double> input = Sine(6000, 440.0, 44100.0, 0.8);
+  constexpr int kThreads = 4;
+  std::vector<std::vector<double>> outputs(kThreads);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&input, &outputs, t] {
+      Oversampler oversampler;
+      oversampler.Build(8, kMaximum, 44100.0, kBlock);
+      outputs[static_cast<size_t>(t)] = RunRoad(oversampler, input, {kBlock});
+    });
+  for (std::thread& thread : threads)
+    thread.join();
+  Oversampler alone;
+  ASSERT_TRUE(alone.Build(8, kMaximum, 44100.0, kBlock));
+  const std::vector<double> expected = RunRoad(alone, input, {kBlock});
+  for (const std::vector<double>& output : outputs)
+    EXPECT_EQ(output, expected);
 }
 
 // Host block sizes from one frame to 4096: each sizes the resamplers' buffers differently,
@@ -271,7 +398,7 @@ const int32_t kHostBlocks[] = {1, 2, 3, 64, 511, 512, 1000, 1024, 2048, 4095, 40
 class AnyHostBlock : public testing::TestWithParam<int32_t>
 {};
 
-TEST_P(AnyHostBlock, BuildsAndCarriesASineThroughEveryFactorWithItsMeasuredDelay)
+TEST_P(AnyHostBlock, BuildsAndCarriesASineThroughEveryFactorWithItsReportedDelay)
 {
   const int32_t block = GetParam();
   for (double rate : {44100.0, 48000.0})
@@ -283,14 +410,10 @@ TEST_P(AnyHostBlock, BuildsAndCarriesASineThroughEveryFactorWithItsMeasuredDelay
       oversampler.SetFactor(factor);
       const int32_t delay = oversampler.Delay(factor);
       const std::vector<double> input = Sine(static_cast<size_t>(delay + 2 * block + 3000), 1000.0, rate, 0.5);
-      const RoadRun run = RunRoad(oversampler, input, {block});
-      ASSERT_GE(run.firstAudibleSample, 0) << factor << "x at " << rate << " Hz";
-      EXPECT_LE(run.firstAudibleSample, delay + block) << factor << "x at " << rate << " Hz";
-      // Skip the ringing of the tone's abrupt start.
-      const size_t settled = std::max<size_t>(static_cast<size_t>(run.firstAudibleSample), static_cast<size_t>(delay) + 1000);
+      const std::vector<double> output = RunRoad(oversampler, input, {block});
       double largestError = 0.0;
-      for (size_t t = settled; t < input.size(); ++t)
-        largestError = std::max(largestError, std::fabs(run.output[t] - input[t - static_cast<size_t>(delay)]));
+      for (size_t t = Settled(delay); t < input.size(); ++t)
+        largestError = std::max(largestError, std::fabs(output[t] - input[t - static_cast<size_t>(delay)]));
       EXPECT_LT(largestError, 1e-7) << factor << "x at " << rate << " Hz";
     }
   }
@@ -307,12 +430,12 @@ void ExpectImpulseAtTheReportedDelay(Oversampler& oversampler, int32_t factor)
   const size_t impulse = static_cast<size_t>(3 * kBlock + 100 + delay);
   std::vector<double> input(impulse + static_cast<size_t>(delay) + 4 * kBlock, 0.0);
   input[impulse] = 1.0;
-  const RoadRun run = RunRoad(oversampler, input, {kBlock, 100, 1, 411});
-  const auto peak = std::max_element(run.output.begin(), run.output.end());
-  EXPECT_EQ(static_cast<size_t>(peak - run.output.begin()), impulse + static_cast<size_t>(delay)) << factor << "x";
+  const std::vector<double> output = RunRoad(oversampler, input, {kBlock, 100, 1, 411});
+  const auto peak = std::max_element(output.begin(), output.end());
+  EXPECT_EQ(static_cast<size_t>(peak - output.begin()), impulse + static_cast<size_t>(delay)) << factor << "x";
   const size_t centre = impulse + static_cast<size_t>(delay);
   for (size_t k = 1; k < 200; ++k)
-    ASSERT_NEAR(run.output[centre - k], run.output[centre + k], 1e-9) << factor << "x, " << k << " from the centre";
+    ASSERT_NEAR(output[centre - k], output[centre + k], 1e-9) << factor << "x, " << k << " from the centre";
 }
 
 // A tone just inside the pass band (the transition band below Nyquist is 3 % at 44.1 kHz, 8 %
@@ -324,12 +447,11 @@ void ExpectBandEdgeToneAtTheReportedDelay(Oversampler& oversampler, int32_t fact
   const double frequency = edge - 0.005 * rate / 2.0;
   const int32_t delay = oversampler.Delay(factor);
   const std::vector<double> input = Sine(16000, frequency, rate, 0.5);
-  const RoadRun run = RunRoad(oversampler, input, {kBlock});
+  const std::vector<double> output = RunRoad(oversampler, input, {kBlock});
   // Skip the ringing of the tone's abrupt start, which is all at the band edge.
-  const size_t settled = std::max<size_t>(static_cast<size_t>(run.firstAudibleSample), static_cast<size_t>(delay) + 1000);
   double largestError = 0.0;
-  for (size_t t = settled; t < input.size(); ++t)
-    largestError = std::max(largestError, std::fabs(run.output[t] - input[t - static_cast<size_t>(delay)]));
+  for (size_t t = Settled(delay); t < input.size(); ++t)
+    largestError = std::max(largestError, std::fabs(output[t] - input[t - static_cast<size_t>(delay)]));
   EXPECT_LT(largestError, 0.5 * (1.0 - std::pow(10.0, -0.01 / 20.0))) << factor << "x at " << frequency << " Hz";
 }
 

@@ -47,7 +47,8 @@ Converter Make(Direction direction, int32_t maxInput, int64_t fillOverride = -1)
 }
 
 // Feeds `input` in blocks of the given sizes (cycled); returns everything released, and
-// checks the count of every call against the promised schedule.
+// checks the count of every call against the promised schedule: from the first call on,
+// everything the inputs so far are worth.
 std::vector<double> Stream(SoxrResampler& resampler, const std::vector<double>& input, const std::vector<int>& sizes)
 {
   std::vector<double> released;
@@ -62,14 +63,10 @@ std::vector<double> Stream(SoxrResampler& resampler, const std::vector<double>& 
                  input.begin() + static_cast<std::ptrdiff_t>(position) + n);
     double* output = nullptr;
     const int32_t count = resampler.Process(block.data(), n, &output);
-    const int64_t before = std::max<int64_t>(0, fed * resampler.UpFactor() / resampler.DownFactor() - resampler.FillLength());
+    const int64_t before = fed * resampler.UpFactor() / resampler.DownFactor();
     fed += n;
-    const int64_t after = std::max<int64_t>(0, fed * resampler.UpFactor() / resampler.DownFactor() - resampler.FillLength());
+    const int64_t after = fed * resampler.UpFactor() / resampler.DownFactor();
     EXPECT_EQ(count, after - before) << "call " << call;
-    if (before > 0)
-    {
-      EXPECT_EQ(count, int64_t{n} * resampler.UpFactor() / resampler.DownFactor()) << "call " << call;
-    }
     released.insert(released.end(), output, output + count);
     position += static_cast<size_t>(n);
   }
@@ -104,29 +101,31 @@ TEST(SoxrResampler, RatesThatAreNotWholeMultiplesAreRefused)
 }
 
 class EveryDirection : public testing::TestWithParam<Direction>
-{};
-
-TEST_P(EveryDirection, WithholdsWhileFillingThenReturnsExactlyTheRatioForEveryBlockSize)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter converter = Make(direction, maxInput);
-  const int unit = direction.up ? 1 : direction.factor; // whole output samples per block
+protected:
+  // Inputs per whole output sample.
+  int Unit() const { return GetParam().up ? 1 : GetParam().factor; }
+  // A converter of the direction taking up to 512 outputs' worth per call, with the measured
+  // fill unless one is given.
+  Converter MakeOne(int64_t fillOverride = -1) const { return Make(GetParam(), 512 * Unit(), fillOverride); }
+};
+
+TEST_P(EveryDirection, ReturnsExactlyTheRatioFromTheFirstCallForEveryBlockSize)
+{
+  Converter converter = MakeOne();
+  const int unit = Unit(); // whole output samples per block
   const std::vector<int> sizes = {unit, 7 * unit, 64 * unit, 512 * unit, 333 * unit, unit, 500 * unit, 3 * unit};
   const std::vector<double> input = Noise(static_cast<size_t>(12000 * unit), 1);
   const std::vector<double> released = Stream(*converter.resampler, input, sizes);
   EXPECT_EQ(static_cast<int64_t>(released.size()),
-            static_cast<int64_t>(input.size()) * converter.resampler->UpFactor() / converter.resampler->DownFactor() -
-              converter.fill);
+            static_cast<int64_t>(input.size()) * converter.resampler->UpFactor() / converter.resampler->DownFactor());
 }
 
 TEST_P(EveryDirection, OutputDoesNotDependOnHowTheInputIsSplit)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter a = Make(direction, maxInput);
-  Converter b = Make(direction, maxInput, a.fill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter a = MakeOne();
+  Converter b = MakeOne(a.fill);
+  const int unit = Unit();
   const std::vector<double> input = Noise(static_cast<size_t>(9000 * unit), 2);
   const std::vector<double> whole = Stream(*a.resampler, input, {512 * unit});
   const std::vector<double> pieces = Stream(*b.resampler, input, {unit, 13 * unit, 200 * unit, 511 * unit, 2 * unit});
@@ -134,29 +133,26 @@ TEST_P(EveryDirection, OutputDoesNotDependOnHowTheInputIsSplit)
   EXPECT_EQ(whole, pieces);
 }
 
-TEST_P(EveryDirection, ReleasedStreamIsTimeAlignedWithTheInput)
+TEST_P(EveryDirection, ReleasedStreamIsTheInputDelayedByTheFill)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter converter = Make(direction, maxInput);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter converter = MakeOne();
+  const int unit = Unit();
   std::vector<double> input(static_cast<size_t>(8000 * unit), 0.0);
   const size_t impulse = static_cast<size_t>(1000 * unit);
   input[impulse] = 1.0;
   const std::vector<double> released = Stream(*converter.resampler, input, {256 * unit});
   const auto peak = std::max_element(released.begin(), released.end(),
                                      [](double l, double r) { return std::fabs(l) < std::fabs(r); });
-  // Input sample i sits at output sample i x ratio of the released stream.
-  EXPECT_EQ(static_cast<double>(peak - released.begin()), static_cast<double>(impulse) * converter.ratio);
+  // Input sample i sits at output sample i x ratio + fill of the released stream.
+  EXPECT_EQ(static_cast<double>(peak - released.begin()),
+            static_cast<double>(impulse) * converter.ratio + static_cast<double>(converter.fill));
 }
 
 TEST_P(EveryDirection, ClearStartsAgainExactlyLikeANewConverter)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter used = Make(direction, maxInput);
-  Converter fresh = Make(direction, maxInput, used.fill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter used = MakeOne();
+  Converter fresh = MakeOne(used.fill);
+  const int unit = Unit();
   Stream(*used.resampler, Noise(static_cast<size_t>(5000 * unit), 3), {300 * unit});
   used.resampler->Clear();
   const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 4);
@@ -169,25 +165,50 @@ TEST_P(EveryDirection, ClearStartsAgainExactlyLikeANewConverter)
   EXPECT_LT(largest, kConverterPrecision);
 }
 
+TEST_P(EveryDirection, AStreamThatStartsWithAClickComesOutWhole)
+{
+  // The click at the very first input comes out as one after a long silence does, with the
+  // leading half of its response too, only the fill later in the released stream.
+  Converter fresh = MakeOne();
+  Converter reference = MakeOne(fresh.fill);
+  const int unit = Unit();
+  std::vector<double> clicks(static_cast<size_t>(3000 * unit), 0.0);
+  clicks[0] = 1.0;
+  clicks[static_cast<size_t>(unit)] = -0.5;
+  const size_t lead = static_cast<size_t>(5000 * unit);
+  std::vector<double> late(lead, 0.0);
+  late.insert(late.end(), clicks.begin(), clicks.end());
+  const std::vector<double> first = Stream(*fresh.resampler, clicks, {7 * unit, 256 * unit});
+  const std::vector<double> later = Stream(*reference.resampler, late, {256 * unit});
+  const size_t shift = static_cast<size_t>(static_cast<double>(lead) * fresh.ratio);
+  double largest = 0.0;
+  for (size_t k = 0; k < first.size(); ++k)
+  {
+    ASSERT_NEAR(first[k], later[shift + k], kConverterPrecision) << "output " << k;
+    largest = std::max(largest, std::fabs(first[k]));
+  }
+  EXPECT_GT(largest, 0.25 / unit); // down-sampling spreads a click over the factor's samples
+}
+
 TEST_P(EveryDirection, TooShortAFillPadsWithSilenceButNeverShiftsTheStream)
 {
-  const Direction direction = GetParam();
-  const int32_t maxInput = direction.up ? 512 : 512 * direction.factor;
-  Converter proper = Make(direction, maxInput);
+  Converter proper = MakeOne();
   const int64_t shortFill = proper.fill / 3;
-  Converter hurried = Make(direction, maxInput, shortFill);
-  const int unit = direction.up ? 1 : direction.factor;
+  Converter hurried = MakeOne(shortFill);
+  const int unit = Unit();
   const std::vector<double> input = Noise(static_cast<size_t>(6000 * unit), 5);
   const std::vector<double> good = Stream(*proper.resampler, input, {256 * unit});
   const std::vector<double> padded = Stream(*hurried.resampler, input, {256 * unit});
-  // Released sample k is the same stream position in both; the hurried one may be silence.
+  // Each delays the stream by its own fill; stream position k of the hurried one may be silence.
   size_t silent = 0;
-  for (size_t k = 0; k < good.size(); ++k)
+  const size_t goodStart = static_cast<size_t>(proper.fill);
+  const size_t paddedStart = static_cast<size_t>(shortFill);
+  for (size_t k = 0; goodStart + k < good.size(); ++k)
   {
-    if (padded[k] == 0.0)
+    if (padded[paddedStart + k] == 0.0)
       ++silent;
     else
-      ASSERT_NEAR(padded[k], good[k], kConverterPrecision) << k;
+      ASSERT_NEAR(padded[paddedStart + k], good[goodStart + k], kConverterPrecision) << k;
   }
   EXPECT_GT(silent, 0u);
 }
@@ -203,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(PowersOfTwo, EveryDirection,
 // at a given moment depends on how those blocks line up, and the worst line-up can come long
 // after the first output. A measured fill must cover it for as long as a stream runs, in the
 // engine's own rhythm: host blocks into the up side, 16 x block inputs into the down side.
-// A converter with far more fill releases the same stream positions and never runs dry, so any
+// A converter with far more fill carries the same stream, later, and never runs dry, so any
 // silence padded in where the library fell behind shows as a difference.
 struct LongStreamCase
 {
@@ -240,9 +261,11 @@ TEST_P(LongStream, MeasuredFillNeverRunsDry)
   const std::vector<double> a = Stream(measured, input, blocks);
   const std::vector<double> b = Stream(reference, input, blocks);
   const size_t outputs = input.size() * static_cast<size_t>(measured.UpFactor()) / static_cast<size_t>(measured.DownFactor());
-  ASSERT_GT(b.size(), outputs / 2);
-  for (size_t k = 0; k < b.size(); ++k)
-    ASSERT_NEAR(a[k], b[k], kConverterPrecision) << "output " << k << " of " << a.size();
+  ASSERT_EQ(a.size(), outputs);
+  ASSERT_EQ(b.size(), outputs);
+  const size_t lateBy = static_cast<size_t>(generous - fill);
+  for (size_t k = 0; k + lateBy < b.size(); ++k)
+    ASSERT_NEAR(a[k], b[k + lateBy], kConverterPrecision) << "output " << k << " of " << a.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(EngineDirections, LongStream,

@@ -1,8 +1,9 @@
-// Our libsoxr patch changes how the double-precision half-band decimators compute, never what
-// they compute: the patched library (the one in the deliverables) and a copy built from the same
-// Debian source without the patch give the same output to the bit, for every oversampling factor
-// in both directions, with the engine's converter settings, on every form of the library that
-// the processor runs.
+// Our libsoxr patches change how the double-precision half-band decimators compute, and what
+// converters share and hold, never what they compute: the patched library (the one in the
+// deliverables) and a copy built from the same Debian source without the patches give the same
+// output to the bit, for every oversampling factor in both directions, with the engine's
+// converter settings, on every form of the library that the processor runs, also where
+// converters are made alike from another's tables and share a work area.
 
 #include "core/dsp/Oversampler.h"
 #include "core/dsp/SoxrSettings.h"
@@ -16,6 +17,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -172,6 +174,59 @@ std::vector<double> Convert(const SoxrFunctions& soxr, const Conversion& c, cons
   return output;
 }
 
+// The same through the patch's own way of making converters: two made alike from one that
+// designed the filter tables, sharing one work area, fed in turn. Returns the first one's output
+// and checks that the second's is the same.
+std::vector<double> ConvertAlike(const Conversion& c, const std::vector<double>& input, const std::vector<int64_t>& callSizes)
+{
+  const double source = c.up ? c.hostRate : c.hostRate * c.factor;
+  const double destination = c.up ? c.hostRate * c.factor : c.hostRate;
+  const SoxrSettings settings = EngineSoxrSettings(Oversampler::TransitionBandPercentFor(c.hostRate));
+  soxr_error_t error = nullptr;
+  soxr_t model = soxr_create(source, destination, 1, &error, &settings.io, &settings.quality, &settings.runtime);
+  EXPECT_TRUE(model != nullptr && error == nullptr) << (error ? error : "no model");
+  if (!model)
+    return {};
+  std::vector<double> workAreaStorage(soxr_scratch_size(model) / sizeof(double) + 8);
+  void* workArea = workAreaStorage.data();
+  size_t space = workAreaStorage.size() * sizeof(double);
+  std::align(64, soxr_scratch_size(model), workArea, space);
+  soxr_t converters[] = {soxr_create_alike(model, workArea, &error), soxr_create_alike(model, workArea, &error)};
+  EXPECT_TRUE(converters[0] && converters[1] && error == nullptr) << (error ? error : "no converter");
+
+  std::vector<double> outputs[2];
+  std::vector<double> scratch(size_t{1} << 17);
+  for (size_t k = 0; k < 2 && converters[k]; ++k)
+    outputs[k].reserve(input.size() * static_cast<size_t>(c.factor));
+  size_t positions[2] = {0, 0};
+  for (size_t call = 0; converters[1] && (positions[0] < input.size() || positions[1] < input.size()); ++call)
+    for (size_t k = 0; k < 2; ++k)
+    {
+      if (positions[k] >= input.size())
+        continue;
+      const size_t wanted = static_cast<size_t>(callSizes[call % callSizes.size()]);
+      size_t used = 0;
+      size_t made = 0;
+      soxr_process(converters[k], input.data() + positions[k], std::min(wanted, input.size() - positions[k]), &used,
+                   scratch.data(), scratch.size(), &made);
+      outputs[k].insert(outputs[k].end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
+      positions[k] += used;
+    }
+  for (size_t k = 0; k < 2 && converters[k]; ++k)
+    for (size_t made = 1; made > 0;)
+    {
+      size_t used = 0;
+      made = 0;
+      soxr_process(converters[k], nullptr, 0, &used, scratch.data(), scratch.size(), &made);
+      outputs[k].insert(outputs[k].end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
+    }
+  for (soxr_t converter : converters)
+    soxr_delete(converter);
+  soxr_delete(model);
+  EXPECT_TRUE(outputs[0] == outputs[1]) << "two converters sharing tables and a work area differ";
+  return outputs[0];
+}
+
 void ExpectSameBits(const std::vector<double>& patched, const std::vector<double>& unpatched)
 {
   ASSERT_EQ(patched.size(), unpatched.size());
@@ -247,6 +302,8 @@ TEST_P(SoxrPatchTest, GivesTheUnpatchedOutputToTheBit)
           ASSERT_NEAR(double(patched.size()), double(expected), 2.0) << "the converter lost or made up samples";
           ASSERT_GT(*std::max_element(patched.begin(), patched.end()), 0.3) << "nothing came through";
           ExpectSameBits(patched, unpatched);
+          // Converters on shared tables and a shared work area convert the same.
+          ExpectSameBits(ConvertAlike(c, input, feed.sizes), unpatched);
         }
       }
 }
