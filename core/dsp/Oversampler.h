@@ -55,6 +55,12 @@ public:
   int32_t DownInputLength() const noexcept { return mDownInputLength; }
   double TransitionBandPercent() const noexcept { return mTransitionBandPercent; }
   bool IsBuilt() const noexcept { return mUpSets[0][0] != nullptr; }
+  // Whether the resamplers are built for this rate and block size: Build would keep them. They
+  // depend on the whole-number rate only.
+  bool IsBuiltFor(double sampleRate, int32_t blockSize) const noexcept
+  {
+    return IsBuilt() && blockSize == mBlockSize && static_cast<int64_t>(sampleRate) == static_cast<int64_t>(mSampleRate);
+  }
 
   // The delay that a down-resampler's fill of `emptyCalls` single-sample calls stands for at
   // `factor`: the count divided by factor / 2 (the count itself at factor 2), truncated.
