@@ -248,50 +248,53 @@ struct FlippedSetting
 };
 
 constexpr FlippedSetting kFlippedSettings[] = {
-  {"Gain", 0.7, 0.4},          {"Attack", 0.2, 0.05},      {"Release", 0.3, 0.1},
+  {"Gain", 0.7, 0.4},          {"Attack", 0.1, 0.05},      {"Release", 0.1, 0.05},
   {"Auto Release", 1.0, 0.0},  {"Ceiling", 0.6, 0.9},      {"Drive", 0.5, 0.2},
   {"Channel Link", 0.0, 0.5},  {"Meter Mode", 1.0, 0.5},   {"Saturation Mode", 1.0, 0.0},
   {"Ceiling Mode", 1.0, 0.0},
 };
 
+// A lost setting shows only when the last flip meets the audio thread inside a block, so there
+// are many rounds of a few flips each, and the sound is compared after every round.
 #ifdef VELQUIN_FEWER_CYCLES
-constexpr int kRounds = 3;
-#else
 constexpr int kRounds = 8;
+#else
+constexpr int kRounds = 40;
 #endif
-constexpr int kFlipsPerRound = 24;
-// After a round's last flip: long enough for every follower of these settings to forget the
-// other value; then the sound is compared.
-constexpr long kSettleBlocks = static_cast<long>(kSampleRate) / kBlockFrames;
-constexpr long kComparedBlocks = 8;
+constexpr int kFlipsPerRound = 8;
+// After a round's last flip: the followers of these settings (10 ms at most) and the look-ahead
+// ring have forgotten the other value well before this; then the sound is compared.
+constexpr long kSettleBlocks = static_cast<long>(kSampleRate) / 4 / kBlockFrames;
+constexpr long kComparedBlocks = 4;
 
 TEST_P(DeliverableConcurrency, EverySettingFlippedFromTheUiThreadWhileAudioPlaysEndsAsItsLastValue)
 {
+  // One instance of each role for all settings: what one setting left behind is forgotten
+  // before anything of the next is compared.
+  auto maker = Load();
+  Activate(*maker);
+  maker->SetParameterValue(host::FindParameter(*maker, "Gain"), 0.6); // limits and saturates
+  const std::vector<std::uint8_t> base = maker->SaveState();
+  auto plugin = Load();
+  Activate(*plugin);
+  auto* vst2 = dynamic_cast<host::Vst2Plugin*>(plugin.get());
+  auto fresh = Load();
+  Activate(*fresh);
+
   for (const FlippedSetting& setting : kFlippedSettings)
   {
     SCOPED_TRACE(setting.name);
-    // States that differ in this setting only, from a base that limits and saturates.
-    std::vector<std::uint8_t> firstState, lastState;
-    int index = -1;
-    {
-      auto maker = Load();
-      Activate(*maker);
-      index = host::FindParameter(*maker, setting.name);
-      ASSERT_GE(index, 0);
-      maker->SetParameterValue(host::FindParameter(*maker, "Gain"), 0.6);
-      maker->SetParameterValue(index, setting.first);
-      firstState = maker->SaveState();
-      maker->SetParameterValue(index, setting.last);
-      lastState = maker->SaveState();
-    }
-
-    auto plugin = Load();
-    Activate(*plugin);
+    // States that differ in this setting only.
+    const int index = host::FindParameter(*maker, setting.name);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(maker->RestoreState(base));
+    maker->SetParameterValue(index, setting.first);
+    const std::vector<std::uint8_t> firstState = maker->SaveState();
+    maker->SetParameterValue(index, setting.last);
+    const std::vector<std::uint8_t> lastState = maker->SaveState();
     ASSERT_TRUE(plugin->RestoreState(firstState));
-    auto* vst2 = dynamic_cast<host::Vst2Plugin*>(plugin.get());
 
-    // The audio thread keeps every block; each round's compared blocks start kSettleBlocks after
-    // the first block it began once the round's flips were done.
+    // The audio thread keeps every block it plays.
     std::atomic<bool> stop{false};
     std::atomic<long> blocks{0};
     std::vector<float> played;
@@ -315,23 +318,21 @@ TEST_P(DeliverableConcurrency, EverySettingFlippedFromTheUiThreadWhileAudioPlays
       for (int flip = 0; flip < kFlipsPerRound; ++flip)
       {
         const bool toLast = flip % 2 == 1;
-        if (vst2 && flip % 4 >= 2)
+        // VST2 hosts also send their own parameter calls from this thread.
+        if (vst2 && flip % 4 == 3)
           plugin->SetParameterValue(index, toLast ? setting.last : setting.first);
         else
           ASSERT_TRUE(plugin->RestoreState(toLast ? lastState : firstState));
       }
-      ASSERT_TRUE(plugin->RestoreState(lastState));
       const long from = blocks.load() + 1 + kSettleBlocks;
       comparedFrom.push_back(from);
       while (blocks.load() < from + kComparedBlocks)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::this_thread::yield();
     }
     stop = true;
     audio.join();
 
     // The same input from the first frame on, with the last value all along.
-    auto fresh = Load();
-    Activate(*fresh);
     ASSERT_TRUE(fresh->RestoreState(lastState));
     const std::vector<float> reference = Render(*fresh, static_cast<int>(blocks.load()));
     ASSERT_EQ(played.size(), reference.size());
