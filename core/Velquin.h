@@ -189,10 +189,11 @@ private:
   // start of its next block. Any thread, no lock.
   void PublishSettings() noexcept { mSettingsChanged.store(true, std::memory_order_release); }
 
-  void ApplyParameter(int paramIdx, double value);
+  // True when the change rebuilt the engine.
+  bool ApplyParameter(int paramIdx, double value);
   void RunCommand(int command);
-  // The latency step that ends every accepted parameter change or command.
-  void UpdateLatency();
+  // The latency step that ends every accepted parameter change or command (and a pass).
+  void UpdateLatency(bool rebuilt);
   // Hands the engine's latency to an identified host now, on the calling thread (for Pro Tools
   // only when `evenProTools`: it takes it at the start of an audio block).
   void HandOverLatency(bool evenProTools);

@@ -37,15 +37,16 @@ void Velquin::OnParamChange(int paramIdx, int source, int sampleOffset)
   if (source == kHost && param && !param->GetCanAutomate())
     return;
 
+  bool rebuilt = false;
   if (param)
-    ApplyParameter(paramIdx, param->Value());
+    rebuilt = ApplyParameter(paramIdx, param->Value());
   else
     RunCommand(paramIdx);
 
-  UpdateLatency();
+  UpdateLatency(rebuilt);
 }
 
-void Velquin::ApplyParameter(int paramIdx, double value)
+bool Velquin::ApplyParameter(int paramIdx, double value)
 {
   const int intValue = static_cast<int>(value); // enumerations: truncated toward zero
   switch (paramIdx)
@@ -69,7 +70,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       {
         mOsMode = intValue;
         if (tPassOf != this)
-          InitDsp();
+          return InitDsp();
       }
       break;
     case kGain:
@@ -95,7 +96,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       {
         mLookAhead = intValue;
         if (tPassOf != this)
-          InitDsp();
+          return InitDsp();
       }
       break;
     case kCeiling:
@@ -128,6 +129,7 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       // "Online Update Check" is only kept in the parameter itself (host state, preset files).
       break;
   }
+  return false;
 }
 
 void Velquin::RunCommand(int command)
@@ -184,14 +186,16 @@ void Velquin::OnParamReset(int source)
   tPassOf = outer;
   if (outer == this)
     return;
-  InitDsp();
-  UpdateLatency();
+  UpdateLatency(InitDsp());
 }
 
-void Velquin::UpdateLatency()
+void Velquin::UpdateLatency(bool rebuilt)
 {
   mRequestedLatency = mComputedLatency.load();
-  HandOverLatency(false);
+  // The thread that rebuilt tells the host; a change that rebuilt nothing has nothing to tell,
+  // and may come on the audio thread (VST2 automation), which must not call the host for it.
+  if (rebuilt)
+    HandOverLatency(false);
 }
 
 void Velquin::HandOverLatency(bool evenProTools)
