@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "bench/support/MusicLikeSignal.h"
+#include "bench/support/TemporaryDataHome.h"
 #include "core/Velquin.h"
 
 namespace {
 
-// The plug-in sets up its data folder when constructed: keep that out of the user's own.
-const bool gDataHomeIsTemporary = [] {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velquin-bench-XXXXXX").string();
-  return ::mkdtemp(pattern.data()) != nullptr && ::setenv("XDG_DATA_HOME", pattern.c_str(), 1) == 0;
-}();
+const bool gDataHomeIsTemporary = velquin::bench::UseTemporaryDataHome();
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
