@@ -58,7 +58,9 @@ public:
   platform::CriticalSection& GetDspLock() { return mDspLock; }
 
   // Parameter changes and editor commands (VelquinParamChange.cpp). Any thread the framework
-  // calls from but the audio thread sets only mirrors; the audio thread follows them.
+  // calls from: settings are published as mirrors, which the audio thread takes up at its next
+  // block; "OS Mode" and "Look Ahead" rebuild the engine (never from a host, so never on the
+  // audio thread).
   void OnParamChange(int paramIdx, int source, int sampleOffset) override;
   // A pass over every parameter (state, preset, the reset after identification): the engine is
   // rebuilt and the host told of a new latency once, after the last parameter.

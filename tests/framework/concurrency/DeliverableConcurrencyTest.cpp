@@ -350,7 +350,8 @@ TEST_P(DeliverableConcurrency, EverySettingFlippedFromTheUiThreadWhileAudioPlays
 
 // A host that never idles a plug-in without an editor (Ardour does not) and identifies as
 // Ardour restores a saved project state, then plays: it has been told the new latency once,
-// inside the restore, and that latency is where an impulse comes out.
+// inside the restore, and that latency is where an impulse comes out; the same after the host
+// restarts processing at another rate.
 struct RestoredSetUp
 {
   int osMode;
@@ -381,23 +382,34 @@ TEST_P(DeliverableConcurrency, AHostThatNeverIdlesHearsTheLatencyOfARestoredStat
     EXPECT_NE(told[0], before);
     EXPECT_EQ(plugin->LatencySamples(), told[0]);
 
-    // A second of audio with an impulse well after the resamplers have filled.
-    const int frames = static_cast<int>(kSampleRate);
-    const int at = 8192 + 77;
-    std::vector<float> input(static_cast<size_t>(frames), 0.0f), output;
-    input[static_cast<size_t>(at)] = 0.5f;
-    std::vector<float> outL(kBlockFrames), outR(kBlockFrames);
-    for (int offset = 0; offset + kBlockFrames <= frames; offset += kBlockFrames)
-    {
-      float* in[2] = {input.data() + offset, input.data() + offset};
-      float* out[2] = {outL.data(), outR.data()};
-      plugin->Process(in, out, kBlockFrames);
-      output.insert(output.end(), outL.begin(), outL.end());
-    }
-    const auto loudest = std::max_element(output.begin(), output.end(),
-                                          [](float a, float b) { return std::fabs(a) < std::fabs(b); });
-    EXPECT_EQ(static_cast<int>(loudest - output.begin()) - at, told[0]) << "measured delay";
+    // Where an impulse comes out, well after the resamplers have filled, in a second of audio.
+    auto measuredDelay = [&plugin] {
+      const int frames = static_cast<int>(kSampleRate);
+      const int at = 8192 + 77;
+      std::vector<float> input(static_cast<size_t>(frames), 0.0f), output;
+      input[static_cast<size_t>(at)] = 0.5f;
+      std::vector<float> outL(kBlockFrames), outR(kBlockFrames);
+      for (int offset = 0; offset + kBlockFrames <= frames; offset += kBlockFrames)
+      {
+        float* in[2] = {input.data() + offset, input.data() + offset};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin->Process(in, out, kBlockFrames);
+        output.insert(output.end(), outL.begin(), outL.end());
+      }
+      const auto loudest = std::max_element(output.begin(), output.end(),
+                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+      return static_cast<int>(loudest - output.begin()) - at;
+    };
+    EXPECT_EQ(measuredDelay(), told[0]);
     EXPECT_EQ(listener.Latencies().size(), 1u) << "nothing more while playing";
+
+    plugin->Deactivate();
+    plugin->Activate(ProcessSetup{44100.0, kBlockFrames});
+    EXPECT_EQ(measuredDelay(), plugin->LatencySamples()) << "at 44.1 kHz";
+    if (setUp.osMode > 0) // the resamplers' delay depends on the rate, the look-ahead ring does not
+    {
+      EXPECT_NE(plugin->LatencySamples(), told[0]);
+    }
     plugin->SetListener(nullptr);
   }
 }
