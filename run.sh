@@ -11,10 +11,23 @@ cd "$(dirname "$0")"
 
 jobs=$(nproc 2>/dev/null || echo 4)
 
-configure_and_build() { # <build dir> <extra cmake args...>
-  local dir=$1; shift
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELQUIN_WERROR=ON "$@" >/dev/null
+# Configures and builds a tree with the given CMake generator. A tree that another generator
+# made is started afresh: neither can take over the other's files.
+configure_and_build() { # <build dir> <generator> <extra cmake args...>
+  local dir=$1 generator=$2; shift 2
+  if [ -f "$dir/CMakeCache.txt" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$dir/CMakeCache.txt"; then
+    rm -rf "$dir"
+  fi
+  cmake -S . -B "$dir" -G "$generator" -DVELQUIN_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs"
+}
+
+# The release tree is made as a user or packager makes it, with CMake's default generator and
+# the project's default build type; the other trees use Ninja.
+build_release() { configure_and_build build/release "Unix Makefiles"; }
+build_with_ninja() { # <build dir> <extra cmake args...>
+  local dir=$1; shift
+  configure_and_build "$dir" Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
 }
 
 # The Windows x64 tree, cross-built with mingw-w64 from the same sources.
@@ -28,26 +41,26 @@ run_tests() { # <build dir> [ctest options...]
 cmd=${1:-}
 case "$cmd" in
   build)
-    scripts/setup.sh
-    configure_and_build build/release
+    scripts/setup.sh build
+    build_release
     ;;
   render)
-    scripts/setup.sh
-    configure_and_build build/release
+    scripts/setup.sh render
+    build_release
     scripts/render-demo.sh build/release
     # The Windows deliverables render the same mix under wine, sample for sample as on Linux.
-    configure_and_build build/windows "${windows_args[@]}"
+    build_with_ninja build/windows "${windows_args[@]}"
     scripts/windows-parity.sh build/release build/windows
     ;;
   test)
-    scripts/setup.sh
-    configure_and_build build/release
+    scripts/setup.sh test
+    build_release
     run_tests build/release
     # Second pass: the same tests under AddressSanitizer and UndefinedBehaviorSanitizer.
     # Any report aborts the test process, so ctest fails.
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:halt_on_error=1
     export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-    configure_and_build build/asan -DVELQUIN_SANITIZE=ON -DVELQUIN_BENCHMARKS=OFF
+    build_with_ninja build/asan -DVELQUIN_SANITIZE=ON -DVELQUIN_BENCHMARKS=OFF
     run_tests build/asan
     if [ -x scripts/fuzz-smoke.sh ]; then scripts/fuzz-smoke.sh; fi
     # Third pass: ThreadSanitizer on the engine's units, the wrappers and both deliverables
@@ -65,7 +78,7 @@ case "$cmd" in
     unset TSAN_OPTIONS
     # Fourth pass: the Windows tree, its tests under wine (X11 tests stay Linux-only), then its
     # deliverables against the Linux ones.
-    configure_and_build build/windows "${windows_args[@]}"
+    build_with_ninja build/windows "${windows_args[@]}"
     scripts/windows-tests.sh build/windows -j "$jobs"
     scripts/windows-parity.sh build/release build/windows
     ;;

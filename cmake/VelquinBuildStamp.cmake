@@ -3,9 +3,9 @@
 # once and then relinked unchanged into every later build, so its date would be stale.
 
 # velquin_add_deliverable(<target> SOURCES <entry sources...> LIBS <link items...>)
-# A loadable module whose build date and time are those of its own latest link. Its sources
-# become an object library of their own (<target>_entry) so that the build stamp can follow
-# them; LIBS are linked into both.
+# A loadable module whose build date and time are those of its own latest link, shipped
+# stripped (velquin_ship_stripped). Its sources become an object library of their own
+# (<target>_entry) so that the build stamp can follow them; LIBS are linked into both.
 function(velquin_add_deliverable target)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${target}_entry OBJECT ${ARG_SOURCES})
@@ -14,10 +14,34 @@ function(velquin_add_deliverable target)
   add_library(${target} MODULE)
   target_link_libraries(${target} PRIVATE ${target}_entry ${ARG_LIBS})
   velquin_link_packed_resources(${target})
+  velquin_ship_stripped(${target})
   # At the end of the whole project, once its link options and every library it links (some
   # are defined in later folders) are all set (the target's name is written into the deferred
   # call, not looked up when it runs).
   cmake_language(EVAL CODE "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL velquin_build_stamp [[${target}]])")
+endfunction()
+
+# velquin_ship_stripped(<target>)
+# Users download, and hosts scan and map, the deliverables: after every link the module's debug
+# information and symbol table go to a debug file in <build dir>/symbols/, the module keeps a
+# debug link to it, and everything that runs the deliverable (tests, hosts) runs that stripped
+# form (cmake/SeparateDebugInfo.cmake). Sanitizer trees keep them in the module, where the
+# sanitizers' reports find them; those trees never ship.
+function(velquin_ship_stripped target)
+  if(VELQUIN_SANITIZE OR VELQUIN_TSAN)
+    return()
+  endif()
+  if(NOT CMAKE_OBJCOPY)
+    message(FATAL_ERROR "objcopy not found for this toolchain: the deliverables cannot be stripped")
+  endif()
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:${target}> -DDELIVERABLES_DIR=${VELQUIN_DELIVERABLES_DIR}
+            -DSYMBOLS_DIR=${VELQUIN_SYMBOLS_DIR} -DOBJCOPY=${CMAKE_OBJCOPY}
+            -P ${PROJECT_SOURCE_DIR}/cmake/SeparateDebugInfo.cmake
+    COMMENT "Debug information of ${target} to ${VELQUIN_SYMBOLS_DIR}"
+    VERBATIM)
+  # A change of how that is done links again, so that it is done anew.
+  set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/SeparateDebugInfo.cmake)
 endfunction()
 
 # velquin_module_exports(<target> <.def file>)
@@ -108,5 +132,12 @@ function(velquin_build_stamp target)
   target_include_directories(${target}_build_stamp PRIVATE ${PROJECT_SOURCE_DIR})
   velquin_warnings(${target}_build_stamp)
   target_link_libraries(${target} PRIVATE ${target}_build_stamp)
+  # The stamp's file dependencies are made by other targets, in other folders. Ninja knows how
+  # each one is made; a Makefile generator only compares them once they exist. So every target
+  # that makes one is built before the stamp.
+  get_property(input_targets GLOBAL PROPERTY _velquin_link_inputs_seen)
+  if(input_targets)
+    add_dependencies(${target}_build_stamp ${input_targets})
+  endif()
   set_target_properties(${target} PROPERTIES VELQUIN_BUILD_STAMP ${stamp})
 endfunction()

@@ -1,23 +1,42 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project needs to build, test and run, and fetches the Debian
-# source packages that CMake builds into the deliverables (TinyXML, libsoxr) and into the Windows
-# offline host (libsndfile). Idempotent.
+# Installs the Debian packages that one step needs and fetches the Debian source packages that
+# CMake builds into the deliverables (TinyXML, libsoxr, Highway) and into the Windows offline
+# host (libsndfile). Idempotent.
+#   scripts/setup.sh [build|render|test|bench]   (default: test, which needs everything but bench)
+#     build    the release tree: deliverables, offline host, tests and benchmarks
+#     render   build, and the Windows tree with wine to run its deliverables
+#     test     render, and the sanitizer, fuzzing and editor-window passes
+#     bench    build, and the peers that bench/peers measures Velquin against (run by hand)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-packages=(
-  build-essential cmake ninja-build pkg-config git dpkg-dev patch
-  clang libclang-rt-14-dev llvm
+step=${1:-test}
+
+build_packages=(
+  build-essential cmake pkg-config dpkg-dev patch
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsleef-dev  # only bench/core/dsp compares against it
-  libstb-dev libsndfile1-dev
-  libx11-dev libxext-dev libxcursor-dev libxtst-dev
-  juce-modules-source-data fst-dev
-  fonts-roboto fonts-dejavu-core
-  xvfb x11-apps x11-utils netpbm
-  lsp-plugins-vst lsp-plugins-lv2 calf-plugins liblilv-dev lilv-utils linux-perf
-  g++-mingw-w64-x86-64-posix wine64 wine
+  libstb-dev libsndfile1-dev libx11-dev libxext-dev
+  juce-modules-source-data nlohmann-json3-dev
+  fonts-roboto-unhinted fonts-dejavu-core
 )
+# The Windows tree (Ninja, like every tree but the release one) and wine to run what it builds.
+render_packages=(ninja-build g++-mingw-w64-x86-64-posix wine64)
+# clang for the fuzzing pass (its sanitizer runtimes come in below, in clang's own version),
+# llvm for symbolised sanitizer reports, XTest and Xvfb for the editor-window tests, and a
+# third-party VST2 plug-in that the offline host's tests load.
+test_packages=(clang llvm libxtst-dev xvfb lsp-plugins-vst)
+bench_packages=(libsleef-dev liblilv-dev lsp-plugins-lv2 calf-plugins)
+
+case "$step" in
+  build) packages=("${build_packages[@]}") ;;
+  render) packages=("${build_packages[@]}" "${render_packages[@]}") ;;
+  test) packages=("${build_packages[@]}" "${render_packages[@]}" "${test_packages[@]}") ;;
+  bench) packages=("${build_packages[@]}" "${bench_packages[@]}") ;;
+  *)
+    echo "usage: scripts/setup.sh [build|render|test|bench]" >&2
+    exit 2
+    ;;
+esac
 
 # Linked statically into every deliverable, so that a user's machine needs none of them (Highway:
 # the vector code of the DSP chain and its choice of instruction set at run time); and
@@ -27,9 +46,36 @@ packages=(
 source_packages=(tinyxml libsoxr libsndfile highway)
 third_party_dir=build/third-party
 apt_lists=/etc/apt/sources.list.d
+soxr_patches=(third-party/soxr/patches/*.patch)
+
+# How long to wait for another package manager (an unattended upgrade right after boot, say).
+apt_lock_wait_seconds=900
 
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
+
+# apt-get, waiting while another package manager holds its locks. apt-get itself waits for
+# dpkg's lock when told to, but not for the package lists' lock that "update" takes: that one
+# is retried here until the same deadline.
+apt_get() {
+  local deadline=$((SECONDS + apt_lock_wait_seconds)) errors told=""
+  errors=$(mktemp)
+  until $SUDO env DEBIAN_FRONTEND=noninteractive \
+      apt-get -o DPkg::Lock::Timeout="$apt_lock_wait_seconds" "$@" 2>"$errors"; do
+    if ! grep -q "Could not get lock" "$errors" || [ "$SECONDS" -ge "$deadline" ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    if [ -z "$told" ]; then
+      echo "setup.sh: another package manager is running; waiting for it (at most ${apt_lock_wait_seconds}s)" >&2
+      told=yes
+    fi
+    sleep 5
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
 
 # Prints deb822 stanzas that copy every binary-package stanza of the given .sources file as a
 # source-package stanza: same archives, suites, components and keys, only "Types: deb-src".
@@ -93,6 +139,51 @@ fetch_source() {
   mv "$downloads/unpacked" "$third_party_dir/src/$name"
 }
 
+# The Debian version of an unpacked source package, from the first line of its changelog.
+unpacked_version() {
+  sed -n '1s/^[^(]*(\([^)]*\)).*/\1/p' "$third_party_dir/src/$1/debian/changelog"
+}
+
+# The newest version of a source package that the package lists know, or nothing.
+newest_source_version() {
+  local newest="" version
+  for version in $(apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'); do
+    if [ -z "$newest" ] || dpkg --compare-versions "$version" gt "$newest"; then newest=$version; fi
+  done
+  echo "$newest"
+}
+
+# The unpacked sources stay as they are until removed, so that every tree builds the same code:
+# a newer revision is announced, not taken.
+report_newer_sources() {
+  local name have newest
+  for name in "${source_packages[@]}"; do
+    have=$(unpacked_version "$name")
+    newest=$(newest_source_version "$name")
+    if [ -n "$newest" ] && dpkg --compare-versions "$newest" gt "$have"; then
+      echo "setup.sh: Debian has $name $newest; the build uses $have from $third_party_dir/src/$name." >&2
+      echo "  To build with $newest: rm -rf $third_party_dir/src/$name && scripts/setup.sh $step" >&2
+    fi
+  done
+}
+
+# Our libsoxr patches are applied at build time to a copy of the unpacked source; a source they
+# no longer fit stops here with what to do, rather than deep inside a build.
+check_soxr_patches() {
+  local patch_file source=$third_party_dir/src/libsoxr
+  for patch_file in "${soxr_patches[@]}"; do
+    [ -f "$patch_file" ] || continue
+    if ! patch --dry-run --batch --forward --quiet -p1 -d "$source" -i "$PWD/$patch_file" >/dev/null; then
+      echo "setup.sh: our patch $patch_file no longer applies to Debian's libsoxr $(unpacked_version libsoxr)" \
+           "in $source." >&2
+      echo "  Bring the patch up to date with that source (its tests compare the patched library" \
+           "with this one to the bit)," >&2
+      echo "  or build with the revision it was made for." >&2
+      exit 1
+    fi
+  done
+}
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -104,11 +195,23 @@ done
 
 if [ ${#missing[@]} -gt 0 ] || [ ${#unfetched[@]} -gt 0 ]; then
   if [ ${#unfetched[@]} -gt 0 ]; then enable_source_entries; fi
-  $SUDO apt-get update -qq
+  apt_get update -qq
   if [ ${#missing[@]} -gt 0 ]; then
-    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt_get install -y -qq --no-install-recommends "${missing[@]}"
   fi
   for s in "${unfetched[@]}"; do
     fetch_source "$s"
   done
 fi
+
+# The sanitizer and fuzzing runtimes of the installed clang, in its own version.
+if [ "$step" = test ]; then
+  clang_major=$(clang -dumpversion | cut -d. -f1)
+  runtime=libclang-rt-$clang_major-dev
+  if ! dpkg-query -W -f='${Status}' "$runtime" 2>/dev/null | grep -q "install ok installed"; then
+    apt_get install -y -qq --no-install-recommends "$runtime"
+  fi
+fi
+
+report_newer_sources
+check_soxr_patches

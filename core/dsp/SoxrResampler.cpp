@@ -1,6 +1,6 @@
 #include "core/dsp/SoxrResampler.h"
 
-#include <soxr.h>
+#include "core/dsp/SoxrSettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -47,25 +47,10 @@ Ratio RatioOf(double sourceRate, double destinationRate)
 
 soxr* CreateConverter(double sourceRate, double destinationRate, double transitionBandPercent)
 {
-  const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT64_I, SOXR_FLOAT64_I);
-  soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, SOXR_LINEAR_PHASE);
-  // libsoxr states attenuation as precision in bits, about 6.02 dB each.
-  quality.precision = SoxrResampler::kStopBandAttenuationDb / (20.0 * std::log10(2.0));
-  quality.phase_response = 50.0; // linear phase
-  // The transition band is the top of the band below Nyquist (Nyquist = 1).
-  quality.passband_end = 1.0 - transitionBandPercent / 100.0;
-  quality.stopband_begin = 1.0;
-  soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
-  // The smallest transforms libsoxr allows: its output bursts, and so the fill length the
-  // adapter must keep, shrink with them, at little cost. Larger ones (2^9 to 2^12) bought no
-  // speed here, as most of the work is in the time-domain half-band stages, but they lengthen
-  // the fill (2^11 doubles it at 2x and 4x) and put the up-sampling stages' worst line-up up
-  // to hundreds of first fills in, beyond what MeasureLibraryLag watches.
-  runtime.log2_min_dft_size = 8;
-  runtime.log2_large_dft_size = 8;
-
+  const SoxrSettings settings = EngineSoxrSettings(transitionBandPercent);
   soxr_error_t error = nullptr;
-  soxr* converter = soxr_create(sourceRate, destinationRate, 1, &error, &io, &quality, &runtime);
+  soxr* converter =
+    soxr_create(sourceRate, destinationRate, 1, &error, &settings.io, &settings.quality, &settings.runtime);
   if (error != nullptr || converter == nullptr)
   {
     soxr_delete(converter);

@@ -6,6 +6,7 @@
 
 #include "framework/vst3/Vst3EditorView.h"
 #include "framework/vst3/Vst3Parameters.h"
+#include "framework/vst3/Vst3SilenceFlags.h"
 #include "framework/vst3/Vst3Stream.h"
 #include "framework/vst3/Vst3Text.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
@@ -400,7 +401,7 @@ tresult PLUGIN_API IPlugVST3::process(Vst::ProcessData& data)
   else
     mPlug->ProcessBuffers(in ? in->channelBuffers32 : nullptr, nIn, out.channelBuffers32, nOut, data.numSamples);
 
-  out.silenceFlags = 0;
+  out.silenceFlags = vst3::SilenceFlagsOf(out, data.numSamples, data.symbolicSampleSize == Vst::kSample64);
   return kResultOk;
 }
 

@@ -95,6 +95,21 @@ TEST_F(CommandLine, StateSavedByOneRunIsRestoredByTheNext)
   EXPECT_THAT(run.output, HasSubstr("Locked                   0.00                      no"));
 }
 
+TEST_F(CommandLine, ListRunsThePluginAtTheRequestedRate)
+{
+  const struct
+  {
+    const char* option;
+    const char* rateShown;
+  } cases[] = {{"", "48000"}, {" --rate 44100", "44100"}, {" --rate 96000", "96000"}};
+  for (const auto& c : cases)
+  {
+    const RunResult run = RunHost("list '" VELQUIN_PROBE_PLUGIN "'" + std::string(c.option));
+    ASSERT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("Rate                     " + std::string(c.rateShown))) << c.option;
+  }
+}
+
 TEST_F(CommandLine, ExplainsMistakesAndFailsWithANonZeroStatus)
 {
   const struct

@@ -3,7 +3,8 @@
 // exchange can be checked without a real effect.
 //
 // Parameters: 0 "Gain" (output = input x 2v), 1 "Latency" (v x 1000 samples, announced to the
-// host through its io-changed call), 2 "Locked" (not automatable).
+// host through its io-changed call), 2 "Locked" (not automatable), 3 "Rate" (shows the sample
+// rate the host set; read only).
 // Vendor-specific requests with index 'Prob' (value selects): see ProbeQuery.
 
 #include "framework/vst2/Vst2Abi.h"
@@ -26,20 +27,21 @@ using velquin::host::test::ProbeQuery;
 constexpr int kGain = 0;
 constexpr int kLatency = 1;
 constexpr int kLocked = 2;
-constexpr int kNumParams = 3;
+constexpr int kRate = 3;
+constexpr int kNumParams = 4;
 
 struct Probe
 {
   vst2::Effect effect{};
   vst2::HostCallback host = nullptr;
-  float params[kNumParams] = {0.5f, 0.0f, 0.0f};
+  float params[kNumParams] = {0.5f, 0.0f, 0.0f, 0.0f};
   char productSeen[256] = {};
   std::intptr_t vendorVersionSeen = -1;
   std::intptr_t hostRateAtResume = -1;
   float sampleRate = 0.0f;
   std::intptr_t blockSize = 0;
   std::intptr_t precision = -1;
-  unsigned char chunk[16] = {};
+  unsigned char chunk[4 + sizeof(params)] = {};
   std::intptr_t idleRequests = 0;
 
   std::intptr_t CallHost(HostOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0, void* ptr = nullptr,
@@ -78,6 +80,8 @@ std::string Display(const Probe& probe, int index)
     std::snprintf(text, sizeof(text), "%.2f", probe.Gain());
   else if (index == kLatency)
     std::snprintf(text, sizeof(text), "%d", probe.effect.initialDelay);
+  else if (index == kRate)
+    std::snprintf(text, sizeof(text), "%.0f", probe.sampleRate);
   else
     std::snprintf(text, sizeof(text), "%.2f", probe.params[index]);
   return text;
@@ -150,7 +154,8 @@ std::intptr_t Dispatch(vst2::Effect* effect, std::int32_t opcode, std::int32_t i
   case EffectOpcode::GetParamName:
     if (!validParam)
       return 0;
-    CopyOut(ptr, index == kGain ? "Gain" : index == kLatency ? "Latency" : "Locked", vst2::kParamTextSize);
+    CopyOut(ptr, index == kGain ? "Gain" : index == kLatency ? "Latency" : index == kLocked ? "Locked" : "Rate",
+            vst2::kParamTextSize);
     return 1;
   case EffectOpcode::GetParamDisplay:
     if (!validParam)
@@ -160,13 +165,13 @@ std::intptr_t Dispatch(vst2::Effect* effect, std::int32_t opcode, std::int32_t i
   case EffectOpcode::GetParamLabel:
     if (!validParam)
       return 0;
-    CopyOut(ptr, index == kGain ? "x" : index == kLatency ? "smp" : "", vst2::kParamTextSize);
+    CopyOut(ptr, index == kGain ? "x" : index == kLatency ? "smp" : index == kRate ? "Hz" : "", vst2::kParamTextSize);
     return 1;
   case EffectOpcode::CanBeAutomated:
-    return validParam && index != kLocked;
+    return validParam && index != kLocked && index != kRate;
   case EffectOpcode::String2Parameter:
   {
-    if (!validParam)
+    if (!validParam || index == kRate)
       return 0;
     if (!ptr)
       return 1;

@@ -88,7 +88,7 @@ TEST(Vst2Plugin, DescribesThePluginFromItsRecordAndNameRequests)
 TEST(Vst2Plugin, ListsParametersWithNameDisplayLabelAndAutomatability)
 {
   auto plugin = LoadProbe();
-  ASSERT_EQ(plugin->NumParameters(), 3);
+  ASSERT_EQ(plugin->NumParameters(), 4);
   const ParameterInfo gain = plugin->Parameter(0);
   EXPECT_EQ(gain.name, "Gain");
   EXPECT_EQ(gain.display, "1.00");
@@ -98,7 +98,8 @@ TEST(Vst2Plugin, ListsParametersWithNameDisplayLabelAndAutomatability)
   EXPECT_EQ(FindParameter(*plugin, "Latency"), 1);
   EXPECT_EQ(FindParameter(*plugin, "latency"), 1);
   EXPECT_EQ(FindParameter(*plugin, "Ceiling"), -1);
-  EXPECT_THROW(plugin->Parameter(3), HostError);
+  EXPECT_FALSE(plugin->Parameter(3).automatable);
+  EXPECT_THROW(plugin->Parameter(4), HostError);
 }
 
 TEST(Vst2Plugin, SetsParametersNormalisedOrThroughThePluginsTextParsing)

@@ -241,6 +241,9 @@ int List(const Options& options)
   if (options.positional.size() != 1)
     throw UsageError("list takes one plug-in path");
   auto plugin = OpenConfigured(options);
+  // As a host does before it shows a plug-in: the rate, block size and precision it will run
+  // at, so that everything the plug-in reports (latency, its About box) is for that set-up.
+  plugin->Activate({options.sampleRate, options.blockFrames, options.precision});
   PrintDescription(*plugin);
   std::printf("latency: %d samples\n", plugin->LatencySamples());
   std::printf("gain reduction report: %s\n", plugin->SupportsGainReductionReport() ? "offered" : "not offered");
@@ -253,6 +256,7 @@ int List(const Options& options)
                 p.automatable ? "yes" : "no");
   }
   FinishState(*plugin, options);
+  plugin->Deactivate();
   return 0;
 }
 

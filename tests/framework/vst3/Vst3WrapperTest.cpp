@@ -198,6 +198,36 @@ TEST_F(Vst3WrapperTest, GainReductionIsExactlyThePluginsFigureAndZeroWhileBypass
   gainReduction->release();
 }
 
+// The probe passes its input through, so the output holds sound exactly where the input does.
+template <typename Sample>
+void ExpectSilenceFlagsFollowTheOutput(Vst::IAudioProcessor& processor)
+{
+  const struct
+  {
+    int soundChannel; // -1: silence throughout
+    int soundFrame;
+    uint64 expectedFlags;
+  } cases[] = {{-1, 0, 0b11}, {0, 0, 0}, {1, 127, 0}, {0, 64, 0}};
+  for (const auto& c : cases)
+  {
+    AudioBlock<Sample> block(2, 128, false);
+    if (c.soundChannel >= 0)
+      block.inputs[static_cast<size_t>(c.soundChannel)][static_cast<size_t>(c.soundFrame)] = Sample(-0.25);
+    Vst::ProcessData& data = block.Data();
+    block.outputBus.silenceFlags = 0b10; // whatever the host left there is replaced
+    ASSERT_EQ(processor.process(data), kResultOk);
+    EXPECT_EQ(block.outputBus.silenceFlags, c.expectedFlags)
+      << sizeof(Sample) * 8 << "-bit, sound in channel " << c.soundChannel << " at frame " << c.soundFrame;
+  }
+}
+
+TEST_F(Vst3WrapperTest, OutputBusIsMarkedSilentExactlyWhenEveryChannelIsSilent)
+{
+  Start();
+  ExpectSilenceFlagsFollowTheOutput<float>(Processor());
+  ExpectSilenceFlagsFollowTheOutput<double>(Processor());
+}
+
 TEST_F(Vst3WrapperTest, HostChangesRunOnTheAudioThreadBeforeTheBlock)
 {
   Start();
