@@ -12,6 +12,7 @@
 #include "core/ExtPDCHandler.h"
 #include "core/Parameters.h"
 #include "core/dsp/CeilingClipper.h"
+#include "core/dsp/FiniteInput.h"
 #include "core/dsp/MeterBanks.h"
 #include "core/dsp/LookAheadLimiter.h"
 #include "core/dsp/Oversampler.h"
@@ -150,7 +151,7 @@ public:
 
   // Presets and state (presets/VelquinPresets.cpp).
   bool SerializeState(IByteChunk& chunk) const override;
-  int UnserializeState(const IByteChunk& chunk, int startPos) override;
+  StateRead UnserializeState(const IByteChunk& chunk, int startPos) override;
   int CreateFactoryPresets();
   // Applies a factory, user or default record; menuApply: only the preset's own parameters.
   void ApplyPresetRecord(const IPreset& record, bool menuApply);
@@ -182,9 +183,10 @@ private:
   {
     std::unique_ptr<Oversampler> oversampler; // empty: the current one serves the new set-up
     std::unique_ptr<LimiterUnits> limiters;
+    std::unique_ptr<FiniteInput> finiteInput; // empty: the block size stays
   };
   SetUp WantedSetUp() const;
-  static EngineParts BuildParts(const SetUp& setUp, bool withOversampler);
+  static EngineParts BuildParts(const SetUp& setUp, bool withOversampler, bool withInputRoom);
   // Under the DSP lock: swaps the parts in (they then hold what they replaced) and resets the rest.
   void InstallParts(EngineParts& parts, const SetUp& setUp) noexcept;
   // Marks the mirrors as changed: the audio thread derives its settings from them anew at the
@@ -255,6 +257,7 @@ protected:
   MeterBank mLevelMeters;
   MeterBank mPeakHoldMeters;
   std::unique_ptr<Oversampler> mOversampler;
+  std::unique_ptr<FiniteInput> mFiniteInput;
 
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;

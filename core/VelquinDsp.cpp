@@ -186,7 +186,7 @@ Velquin::SetUp Velquin::WantedSetUp() const
   return {GetSampleRate(), IPlugProcessor::GetBlockSize(), mOsMode.load(), mLookAhead.load()};
 }
 
-Velquin::EngineParts Velquin::BuildParts(const SetUp& setUp, bool withOversampler)
+Velquin::EngineParts Velquin::BuildParts(const SetUp& setUp, bool withOversampler, bool withInputRoom)
 {
   const int factor = OversamplingFactorOfOsMode(setUp.osMode);
   EngineParts parts;
@@ -201,6 +201,11 @@ Velquin::EngineParts Velquin::BuildParts(const SetUp& setUp, bool withOversample
   parts.limiters = std::make_unique<LimiterUnits>();
   for (LookAheadLimiter& limiter : *parts.limiters)
     limiter.Init(factor * setUp.sampleRate, lookAheadMs);
+  if (withInputRoom)
+  {
+    parts.finiteInput = std::make_unique<FiniteInput>();
+    parts.finiteInput->Reserve(setUp.blockSize);
+  }
   return parts;
 }
 
@@ -212,6 +217,8 @@ void Velquin::InstallParts(EngineParts& parts, const SetUp& setUp) noexcept
   else
     mOversampler->SetFactor(factor); // the same factor keeps the resamplers running
   std::swap(mLimiters, parts.limiters);
+  if (parts.finiteInput)
+    std::swap(mFiniteInput, parts.finiteInput);
 
   const double sampleRate = setUp.sampleRate;
   for (CeilingClipper& clipper : mClippers)
@@ -245,7 +252,7 @@ bool Velquin::InitDsp()
     if (built == wanted)
       return false;
 
-    EngineParts parts = BuildParts(wanted, !keepResamplers);
+    EngineParts parts = BuildParts(wanted, !keepResamplers, wanted.blockSize != built.blockSize);
     {
       platform::ScopedLock lock(mDspLock);
       // Another thread rebuilt, or changed what is wanted, while these parts were built: they
@@ -279,6 +286,8 @@ void Velquin::UpdateDspCoefficients() noexcept
 void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   platform::ScopedLock lock(mDspLock);
+  // Meters and chain both read the input as cleaned: a NaN or infinite sample counts as silence.
+  inputs = mFiniteInput->Clean(inputs, nFrames);
 
   if (GetHost() == kHostProTools && mRequestedLatency.load() != GetLatency())
     SetLatency(mRequestedLatency.load());

@@ -28,4 +28,21 @@ void CheckParamsInRange(const Velquin& plug)
   }
 }
 
+Settings SettingsOf(const Velquin& plug)
+{
+  Settings settings;
+  for (int i = 0; i < plug.NParams(); ++i)
+    settings.values.push_back(plug.GetParam(i)->Value());
+  settings.presetName = plug.GetPresetName(0);
+  return settings;
+}
+
+void CheckUnchanged(const Velquin& plug, const Settings& before, const char* reader)
+{
+  if (SettingsOf(plug) == before)
+    return;
+  std::fprintf(stderr, "%s refused its input but changed the settings\n", reader);
+  std::abort();
+}
+
 } // namespace velquin::fuzz

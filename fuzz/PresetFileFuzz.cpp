@@ -27,10 +27,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
   std::string name;
   const bool accepted = plug._LoadPresetXML(plug, path, name, false, true);
-  plug._LoadPresetXML(plug, path, name, true, false);
-  fuzz::CheckParamsInRange(plug);
-  plug._LoadPresetXML(plug, path, name, false, false);
-  fuzz::CheckParamsInRange(plug);
+  // Loading applies a file only once all of it has passed: one refused changes nothing.
+  for (bool startUp : {true, false})
+  {
+    const fuzz::Settings before = fuzz::SettingsOf(plug);
+    if (plug._LoadPresetXML(plug, path, name, startUp, false) != accepted)
+    {
+      std::fprintf(stderr, "check %d but load %d\n", accepted, !accepted);
+      std::abort();
+    }
+    if (!accepted)
+      fuzz::CheckUnchanged(plug, before, "the preset-file loader");
+    fuzz::CheckParamsInRange(plug);
+  }
 
   std::vector<double> values(static_cast<size_t>(plug.NParams()), 0.0);
   std::string ansiName;

@@ -26,7 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
   {
     for (bool onlyListed : {false, true})
     {
-      const int end = ReadStateChunk(plug, chunk, start, onlyListed, PresetParamTable);
+      const fuzz::Settings before = fuzz::SettingsOf(plug);
+      const StateRead read = ReadStateChunk(plug, chunk, start, onlyListed, PresetParamTable);
+      if (!read.applied)
+        fuzz::CheckUnchanged(plug, before, "the state reader");
+      const int end = read.end;
       // Callers go on reading at the result: it must never point back before the start.
       if (end != -1 && end < start)
       {

@@ -54,23 +54,19 @@ int IXMLParameters::UnSerializeXMLString2Params(IPluginBase& plug, const IByteCh
     return 0;
 
   TiXmlDocument doc;
-  if (!ParseParamXml(std::move(text), doc))
+  ParamXmlValues values;
+  // Host state always carries the plug-in's own name; aliases are for files only.
+  const auto ownName = [&plug](const char* name) { return name && std::strcmp(name, plug.GetPluginName()) == 0; };
+  if (!ParseParamXml(std::move(text), doc) || !ReadParamXml(doc, plug, ownName, values))
     return 0;
 
-  ParamXmlReader reader;
-  // Host state always carries the plug-in's own name; aliases are for files only.
-  reader.acceptPluginName = [&plug](const char* name) { return name && std::strcmp(name, plug.GetPluginName()) == 0; };
-  reader.onPresetName = [&plug](const char* name) {
-    if (IPreset* slot = plug.GetPreset(0))
-      slot->SetName(name);
-  };
-  reader.onParam = [&plug, onlyListed, table](int paramIdx, double value) {
+  if (IPreset* slot = plug.GetPreset(0))
+    slot->SetName(values.presetName.c_str());
+  for (const auto& [paramIdx, value] : values.params)
+  {
     if (!onlyListed || IsListedInTable(table, paramIdx))
       plug.GetParam(paramIdx)->Set(value);
-  };
-  if (!ReadParamXml(doc, plug, reader))
-    return 0;
-
+  }
   plug.OnParamReset(kPresetRecall);
   return static_cast<int>(end);
 }

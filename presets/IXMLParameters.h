@@ -21,10 +21,10 @@ public:
   static bool SerializePresetParams2XMLString(const IPluginBase& plug, const double* values, IByteChunk& chunk,
                                               const char* presetName);
 
-  // Reads the text at `position` and applies it: every parameter it names, or with `onlyListed`
-  // only those in `table`; the preset name goes to the first slot. Then every parameter is reported
-  // to the plug-in with the source "Preset". Returns the position after the text, 0 when the text
-  // was rejected (what was applied before the failing check stays applied, unreported).
+  // Reads the text at `position` and, once all of it has passed every check, applies it: every
+  // parameter it names, or with `onlyListed` only those in `table`; the preset name goes to the
+  // first slot. Then every parameter is reported to the plug-in with the source "Preset". Returns
+  // the position after the text, or 0 when the text was rejected, in which case nothing changed.
   static int UnSerializeXMLString2Params(IPluginBase& plug, const IByteChunk& chunk, int position, bool onlyListed,
                                          const PresetParamRow* table);
 };

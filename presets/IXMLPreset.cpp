@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <tinyxml.h>
 #include <vector>
@@ -45,6 +46,12 @@ std::string AnsiNameToUtf8(const char* ansiName)
   if (!ansiName || !platform::AnsiToUtf8(ansiName, utf8))
     return {};
   return utf8;
+}
+
+// A preset file may name the plug-in by its own name or an alias.
+std::function<bool(const char*)> AcceptedNames(const IXMLPreset& files, const IPluginBase& plug)
+{
+  return [&files, &plug](const char* text) { return files.IsAcceptedPluginName(plug, text); };
 }
 
 // The framework's slot name holds 255 bytes and a terminator.
@@ -104,7 +111,17 @@ bool IXMLPreset::SaveDefaultPresetXML(const IPluginBase& plug, const std::string
 bool IXMLPreset::_LoadPresetXML(IPlugAPIBase& plug, const std::string& path, std::string& presetName, bool startUp,
                                 bool checkOnly) const
 {
-  if (!checkOnly && mUseParamTable && mParamTable)
+  // The whole file is read and checked before anything changes: a refused file leaves the
+  // user's settings as they were.
+  TiXmlDocument doc;
+  ParamXmlValues values;
+  if (!LoadDocument(path, doc) || !ReadParamXml(doc, plug, AcceptedNames(*this, plug), values))
+    return false;
+  presetName = AnsiNameToUtf8(values.presetName.c_str());
+  if (checkOnly)
+    return true;
+
+  if (mUseParamTable && mParamTable)
   {
     for (const PresetParamRow* row = mParamTable; row->index != -1; ++row)
     {
@@ -112,21 +129,9 @@ bool IXMLPreset::_LoadPresetXML(IPlugAPIBase& plug, const std::string& path, std
         param->SetToDefault();
     }
   }
+  for (const auto& [paramIdx, value] : values.params)
+    plug.GetParam(paramIdx)->Set(value);
 
-  TiXmlDocument doc;
-  if (!LoadDocument(path, doc))
-    return false;
-
-  ParamXmlReader reader;
-  reader.acceptPluginName = [this, &plug](const char* text) { return IsAcceptedPluginName(plug, text); };
-  reader.onPresetName = [&presetName](const char* ansiName) { presetName = AnsiNameToUtf8(ansiName); };
-  if (!checkOnly)
-    reader.onParam = [&plug](int paramIdx, double value) { plug.GetParam(paramIdx)->Set(value); };
-  if (!ReadParamXml(doc, plug, reader))
-    return false;
-
-  if (checkOnly)
-    return true;
   const std::string name = SlotName(presetName);
   plug.ModifyCurrentPreset(name.c_str());
   if (!startUp)
@@ -142,7 +147,8 @@ bool IXMLPreset::LoadPresetXML2ParamArray(const IPluginBase& plug, const std::st
                                           std::string& presetName, bool onlyListed) const
 {
   TiXmlDocument doc;
-  if (!values || !LoadDocument(path, doc))
+  ParamXmlValues read;
+  if (!values || !LoadDocument(path, doc) || !ReadParamXml(doc, plug, AcceptedNames(*this, plug), read))
     return false;
 
   const bool useTable = mUseParamTable && mParamTable;
@@ -154,15 +160,13 @@ bool IXMLPreset::LoadPresetXML2ParamArray(const IPluginBase& plug, const std::st
         values[row->index] = param->GetDefault();
     }
   }
-
-  ParamXmlReader reader;
-  reader.acceptPluginName = [this, &plug](const char* text) { return IsAcceptedPluginName(plug, text); };
-  reader.onPresetName = [&presetName](const char* ansiName) { presetName = ansiName ? ansiName : ""; };
-  reader.onParam = [values, onlyListed, useTable, this](int paramIdx, double value) {
+  for (const auto& [paramIdx, value] : read.params)
+  {
     if (!onlyListed || !useTable || IsListedInTable(mParamTable, paramIdx))
       values[paramIdx] = value;
-  };
-  return ReadParamXml(doc, plug, reader);
+  }
+  presetName = read.presetName;
+  return true;
 }
 
 } // namespace velquin

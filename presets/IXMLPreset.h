@@ -23,6 +23,7 @@ public:
   bool SaveDefaultPresetXML(const IPluginBase& plug, const std::string& folder) const;
 
   // Loads a preset file; true when it passed every check. `presetName` receives its name in UTF-8.
+  // The whole file is checked first: a file that fails a check changes nothing.
   //   start-up (startUp): listed parameters to their defaults, the file's values applied, state
   //                       and name stored in the current slot.
   //   normal:             the same, then the slot restored (the plug-in hears every parameter),
@@ -33,7 +34,8 @@ public:
 
   // Reads a preset file into values[] (one per parameter) without touching the plug-in: the
   // listed entries first take their defaults, then the file's values (with `onlyListed` only the
-  // listed ones). `presetName` receives the name unconverted, in Windows-1252.
+  // listed ones). `presetName` receives the name unconverted, in Windows-1252. A file that fails a
+  // check leaves both untouched.
   bool LoadPresetXML2ParamArray(const IPluginBase& plug, const std::string& path, double* values,
                                 std::string& presetName, bool onlyListed) const;
 

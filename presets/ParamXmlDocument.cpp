@@ -5,6 +5,7 @@
 
 #include "framework/core/IPluginBase.h"
 #include "presets/NumberText.h"
+#include "presets/xml/BoundedXml.h"
 
 namespace velquin {
 
@@ -73,11 +74,7 @@ std::string PrintParamXml(const IPluginBase& plug, const ParamXmlHeader& header,
 
 bool ParseParamXml(std::string text, TiXmlDocument& doc)
 {
-  // A UTF-8 sequence is at most four bytes: the parser can step at most three past the end.
-  constexpr size_t kEndGuardBytes = 8;
-  text.append(kEndGuardBytes, '\0');
-  doc.Parse(text.c_str(), nullptr, TIXML_DEFAULT_ENCODING);
-  return !doc.Error();
+  return ParseBoundedXml(std::move(text), doc);
 }
 
 bool ParseParamXmlFile(std::string content, TiXmlDocument& doc)
@@ -112,8 +109,10 @@ int FindParamIndexByName(const IPluginBase& plug, const char* name)
   return -1;
 }
 
-bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const ParamXmlReader& reader)
+bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug,
+                  const std::function<bool(const char* text)>& acceptPluginName, ParamXmlValues& values)
 {
+  values = {};
   const TiXmlElement* root = doc.FirstChildElement("PresetXMLTree");
   if (!root)
     return false;
@@ -123,7 +122,7 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
     return false;
 
   const TiXmlElement* name = FirstNamedElement(*root, "PluginName");
-  if (!name || !reader.acceptPluginName(name->GetText()))
+  if (!name || !acceptPluginName(name->GetText()))
     return false;
 
   // Any version may be read: the parameter names decide what applies.
@@ -136,8 +135,7 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
   const TiXmlAttribute* presetName = preset->FirstAttribute();
   if (!presetName || std::strcmp(presetName->Name(), "name") != 0)
     return false;
-  if (reader.onPresetName)
-    reader.onPresetName(presetName->Value());
+  values.presetName = presetName->Value();
 
   const TiXmlNode* parameters = preset->FirstChild("Parameter");
   if (!parameters || !parameters->FirstChild() || !parameters->FirstChild()->ToElement())
@@ -157,10 +155,8 @@ bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const Param
     double value = 0.0;
     ScanDouble(param->Attribute("val"), value);
     const int paramIdx = FindParamIndexByName(plug, paramName);
-    if (paramIdx < 0)
-      continue;
-    if (reader.onParam)
-      reader.onParam(paramIdx, value);
+    if (paramIdx >= 0)
+      values.params.emplace_back(paramIdx, value);
   }
   return true;
 }

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 class TiXmlDocument;
 
@@ -29,10 +31,8 @@ struct ParamXmlHeader
 // spaces per level, every line ended by "\n".
 std::string PrintParamXml(const IPluginBase& plug, const ParamXmlHeader& header, const double* values);
 
-// Parses a tree from outside (host state, a preset file). TinyXML takes a UTF-8 lead byte
-// together with the bytes that follow it without looking for the end of the text, so a text that
-// ends inside such a sequence would be read past its end; the text is parsed from a copy that is
-// followed by enough zero bytes to stop it. False for a text that does not parse.
+// Parses a tree from outside (host state, a preset file) with ParseBoundedXml: false for a text
+// that does not parse or nests deeper or wider than any tree of ours can (BoundedXml.h).
 bool ParseParamXml(std::string text, TiXmlDocument& doc);
 
 // The same for a whole file's content, with the file loader's line-end rule first: CR LF and a
@@ -42,19 +42,21 @@ bool ParseParamXmlFile(std::string content, TiXmlDocument& doc);
 // The first parameter, in index order, whose name is exactly `name`; -1 when none is.
 int FindParamIndexByName(const IPluginBase& plug, const char* name);
 
-// The checks every reader of the tree runs, in order, with the hooks that make the readers differ.
-struct ParamXmlReader
+// What a tree that passed every check holds.
+struct ParamXmlValues
 {
-  // Whether the "PluginName" text names this plug-in.
-  std::function<bool(const char* text)> acceptPluginName;
-  // The "Preset" element's name, as soon as it has been found (before the parameters).
-  std::function<void(const char* presetName)> onPresetName;
-  // One "Param" that names a known parameter, with its value ("val" scanned, or 0.0).
-  std::function<void(int paramIdx, double value)> onParam;
+  // The "Preset" element's "name", as the text has it.
+  std::string presetName;
+  // (index, value) of every "Param" that names a known parameter, in document order ("val"
+  // scanned, or 0.0).
+  std::vector<std::pair<int, double>> params;
 };
 
-// Walks a parsed tree; false at the first failed check. Hooks run as the walk reaches them, so a
-// failure leaves what they did before it.
-bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug, const ParamXmlReader& reader);
+// The checks every reader of the tree runs, in order; `acceptPluginName` tells whether the
+// "PluginName" text names this plug-in (the readers differ there). False at the first failed check.
+// Reading changes nothing: the readers apply `values` only once the whole tree has passed, so a
+// tree that fails anywhere leaves every setting as it was.
+bool ReadParamXml(const TiXmlDocument& doc, const IPluginBase& plug,
+                  const std::function<bool(const char* text)>& acceptPluginName, ParamXmlValues& values);
 
 } // namespace velquin

@@ -124,6 +124,8 @@ void RescanUserPresets(IPlugAPIBase& plug, const IXMLPreset& files, PresetLists&
   lists.mUser.clear();
   if (dataFolder.empty())
     return;
+  // Temporary files of saves killed half-way would otherwise stay in the folder for good.
+  platform::RemoveStaleSaveTemporaryFiles(dataFolder);
 
   std::vector<std::string> names;
   if (!platform::ListFiles(dataFolder, names))

@@ -65,7 +65,8 @@ int CreateFactoryPresets(IPluginBase& plug, PresetLists& lists);
 void ApplyPresetRecord(IPlugAPIBase& plug, PresetLists& lists, const IPreset& record, bool menuApply);
 
 // Rebuilds the user list from the ".qvs" files of `dataFolder`, in alphabetical byte order,
-// leaving out every file that the preset-file check rejects.
+// leaving out every file that the preset-file check rejects. Removes stale temporary files of
+// saves from the folder first.
 void RescanUserPresets(IPlugAPIBase& plug, const IXMLPreset& files, PresetLists& lists, const std::string& dataFolder);
 
 } // namespace velquin

@@ -71,22 +71,22 @@ bool WriteStateChunk(const IPluginBase& plug, IByteChunk& chunk)
   return wroteText;
 }
 
-int ReadStateChunk(IPluginBase& plug, const IByteChunk& chunk, int startPos, bool onlyListed,
-                   const PresetParamRow* table)
+StateRead ReadStateChunk(IPluginBase& plug, const IByteChunk& chunk, int startPos, bool onlyListed,
+                         const PresetParamRow* table)
 {
   const int64_t s = startPos;
   if (chunk.Empty() || !TagAt(chunk, s, "RIFF"))
-    return startPos;
+    return {startPos, false};
   if (!WordInside(chunk, s + 4) || !WordInside(chunk, s + 8))
-    return -1;
+    return {-1, false};
   if (WordAt(chunk, s + 8) != kFormatVersion || !TagAt(chunk, s + 12, "QVCM"))
-    return startPos + 12;
+    return {startPos + 12, false};
   if (!TagAt(chunk, s + 16, "QVCS"))
-    return startPos + 16;
+    return {startPos + 16, false};
   if (!WordInside(chunk, s + 20) || !WordInside(chunk, s + 24))
-    return -1;
+    return {-1, false};
   if (WordAt(chunk, s + 20) == 0 || WordAt(chunk, s + 24) != kInnerVersion)
-    return startPos + 28;
+    return {startPos + 28, false};
 
   // The caller goes on reading at the returned position (the bypass word of VST3, the next
   // slot of a VST2 bank), so a size that points back into the chunk's own header or past
@@ -94,10 +94,10 @@ int ReadStateChunk(IPluginBase& plug, const IByteChunk& chunk, int startPos, boo
   const int32_t outerSize = WordAt(chunk, s + 4);
   const int64_t end = s + 8 + outerSize + (outerSize % 2 != 0 ? 1 : 0);
   if (outerSize < kMinOuterSize || end > std::numeric_limits<int32_t>::max())
-    return -1;
+    return {-1, false};
 
-  IXMLParameters::UnSerializeXMLString2Params(plug, chunk, startPos + 28, onlyListed, table);
-  return static_cast<int>(end);
+  const bool applied = IXMLParameters::UnSerializeXMLString2Params(plug, chunk, startPos + 28, onlyListed, table) > 0;
+  return {static_cast<int>(end), applied};
 }
 
 } // namespace velquin

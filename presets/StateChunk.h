@@ -1,11 +1,11 @@
 #pragma once
 
 #include "framework/core/IByteChunk.h"
+#include "framework/core/IPluginBase.h"
 #include "presets/PresetParamTable.h"
 
 namespace velquin {
 
-class IPluginBase;
 
 // The plug-in's state as hosts keep it in their projects, and as every preset record holds it:
 //
@@ -34,15 +34,16 @@ void EndStateChunk(IByteChunk& chunk, int start);
 bool WriteStateChunk(const IPluginBase& plug, IByteChunk& chunk);
 
 // Checks the header at `startPos` and applies the parameter XML (only the parameters of `table`
-// when `onlyListed`). Returns the position after the chunk, padding included, whether or not the
-// XML was accepted; when a header check fails, the position where reading stopped:
+// when `onlyListed`); `applied` says whether the XML was accepted. The end is the position after
+// the chunk, padding included, whether or not the XML was accepted; when a header check fails, the
+// position where reading stopped:
 //   startPos      empty buffer, or no "RIFF" there
 //   -1            the buffer ends inside the outer size, a version word or the inner size,
 //                 or the outer size cannot be the size of a chunk
 //   startPos + 12 format version other than 1, or no "QVCM"
 //   startPos + 16 no "QVCS"
 //   startPos + 28 inner size 0 or inner version other than 1
-int ReadStateChunk(IPluginBase& plug, const IByteChunk& chunk, int startPos, bool onlyListed,
-                   const PresetParamRow* table);
+StateRead ReadStateChunk(IPluginBase& plug, const IByteChunk& chunk, int startPos, bool onlyListed,
+                         const PresetParamRow* table);
 
 } // namespace velquin

@@ -8,7 +8,7 @@ bool Velquin::SerializeState(IByteChunk& chunk) const
   return WriteStateChunk(*this, chunk);
 }
 
-int Velquin::UnserializeState(const IByteChunk& chunk, int startPos)
+StateRead Velquin::UnserializeState(const IByteChunk& chunk, int startPos)
 {
   return ReadStateChunk(*this, chunk, startPos, mPresetLists.mMenuApply, mPresetLists.mParamTable);
 }

@@ -37,6 +37,8 @@ public:
   virtual AAX_Result GetChunkSize(uint32_t* size) const = 0;
   // Writes the chunk and its size; AAX_ERROR_BUFFER_TOO_SMALL when it does not fit.
   virtual AAX_Result GetChunk(void* data, uint32_t capacity, uint32_t* size) const = 0;
+  // Restores a chunk; AAX_ERROR_INVALID_VALUE, with nothing changed, for one the effect does not
+  // take (too large, malformed, another plug-in's).
   virtual AAX_Result SetChunk(const void* data, uint32_t size) = 0;
 
   // Sample rate, the largest block the host will pass, and the index of the channel

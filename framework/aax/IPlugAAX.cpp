@@ -172,14 +172,14 @@ AAX_Result IPlugAAX::SetChunk(const void* data, uint32_t size)
 {
   if (!data && size > 0)
     return AAX_ERROR_NULL_ARGUMENT;
-  if (size > static_cast<uint32_t>(INT32_MAX))
+  if (size > static_cast<uint32_t>(kMaxStateBytes))
     return AAX_ERROR_INVALID_VALUE;
   IByteChunk chunk;
   if (size > 0)
     chunk.PutBytes(data, static_cast<int>(size));
-  // The reader's answer is not the host's business: whatever it applied stays applied, and a
-  // chunk it rejected leaves the state as it was.
-  static_cast<void>(mPlug->UnserializeState(chunk, 0));
+  // A chunk the plug-in rejects leaves the state as it was, and the host hears so.
+  if (!mPlug->UnserializeState(chunk, 0).applied)
+    return AAX_ERROR_INVALID_VALUE;
   for (int i = 0; i < mPlug->NParams(); ++i)
     mPlug->QueueParamForEditor(i);
   return AAX_SUCCESS;

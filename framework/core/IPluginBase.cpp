@@ -47,19 +47,18 @@ bool IPluginBase::SerializeState(IByteChunk& chunk) const
   return true;
 }
 
-int IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos)
+StateRead IPluginBase::UnserializeState(const IByteChunk& chunk, int startPos)
 {
+  std::vector<double> values(static_cast<size_t>(NParams()));
   int pos = startPos;
-  for (int i = 0; i < NParams() && pos >= 0; ++i)
-  {
-    double value = 0.0;
-    pos = chunk.GetBytes(&value, sizeof(value), pos);
-    if (pos >= 0)
-      GetParam(i)->Set(value);
-  }
-  if (pos >= 0)
-    OnParamReset(kPresetRecall);
-  return pos;
+  for (size_t i = 0; i < values.size() && pos >= 0; ++i)
+    pos = chunk.GetBytes(&values[i], sizeof(double), pos);
+  if (pos < 0)
+    return {pos, false};
+  for (int i = 0; i < NParams(); ++i)
+    GetParam(i)->Set(values[static_cast<size_t>(i)]);
+  OnParamReset(kPresetRecall);
+  return {pos, true};
 }
 
 IPreset* IPluginBase::GetPreset(int idx)
@@ -97,7 +96,7 @@ bool IPluginBase::RestorePreset(int idx)
     return false;
   // The reader may replace the slot's name; read from a copy of the chunk so that it can.
   const IByteChunk chunk = preset->mChunk;
-  if (UnserializeState(chunk, 0) <= 0)
+  if (!UnserializeState(chunk, 0).applied)
     return false;
   mCurrentPresetIdx = idx;
   OnRestoreState();

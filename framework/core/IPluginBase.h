@@ -11,6 +11,19 @@
 
 namespace velquin {
 
+// Host state larger than this is refused by every format before it is read into memory: far
+// beyond any plug-in's settings, small enough that a hostile size costs the host little.
+inline constexpr int kMaxStateBytes = 64 * 1024 * 1024;
+
+// What reading a state did: where reading stopped (the position after what was read, or where a
+// check failed; -1 when the bytes ran out), and whether a state was accepted and applied. Only
+// `applied` tells success: a check may stop at a position of 0 or more having applied nothing.
+struct StateRead
+{
+  int end = -1;
+  bool applied = false;
+};
+
 // Identity, host, parameters and preset slots of a plug-in instance.
 class IPluginBase : public IGEditorDelegate
 {
@@ -47,10 +60,9 @@ public:
   virtual void OnParamReset(int source);
 
   // Host state. The defaults write and read the parameter values as doubles; a plug-in with
-  // its own state format overrides both. UnserializeState returns the position after what it
-  // read, or a value of 0 or below when it read nothing usable.
+  // its own state format overrides both. A state that is not applied changes nothing.
   virtual bool SerializeState(IByteChunk& chunk) const;
-  virtual int UnserializeState(const IByteChunk& chunk, int startPos);
+  virtual StateRead UnserializeState(const IByteChunk& chunk, int startPos);
 
   // Preset slots.
   int NPresets() const { return static_cast<int>(mPresets.size()); }

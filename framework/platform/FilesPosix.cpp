@@ -4,10 +4,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "framework/platform/SaveTemporaryFiles.h"
 
 namespace velquin::platform {
 namespace {
@@ -20,14 +23,12 @@ std::string FolderOf(const std::string& path)
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A name that no listing of preset files picks up (no ".qvs" in it) and that no other writer,
-// in this process or another, uses at the same time.
 int CreateTemporaryFile(const std::string& folder, std::string& tempPath)
 {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt)
   {
-    tempPath = folder + "/.velquin-save-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+    tempPath = folder + "/" + SaveTemporaryFileName(static_cast<unsigned long>(::getpid()), counter++);
     const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0 || errno != EEXIST)
       return fd;
@@ -92,8 +93,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes)
 {
   if (path.empty())
     return false;
+  const std::string folder = FolderOf(path);
+  RemoveStaleSaveTemporaryFiles(folder);
   std::string tempPath;
-  const int fd = CreateTemporaryFile(FolderOf(path), tempPath);
+  const int fd = CreateTemporaryFile(folder, tempPath);
   if (fd < 0)
     return false;
 
@@ -108,6 +111,26 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes)
   if (!ok)
     ::unlink(tempPath.c_str());
   return ok;
+}
+
+void RemoveStaleSaveTemporaryFiles(const std::string& utf8Folder)
+{
+  DIR* folder = ::opendir(utf8Folder.c_str());
+  if (!folder)
+    return;
+  const std::time_t now = std::time(nullptr);
+  while (const dirent* entry = ::readdir(folder))
+  {
+    if (!IsSaveTemporaryFileName(entry->d_name))
+      continue;
+    const std::string path = utf8Folder + "/" + entry->d_name;
+    struct stat info {};
+    // lstat: a link of that name is not a file we wrote.
+    if (::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        now - info.st_mtime >= kStaleSaveTemporaryFileSeconds)
+      ::unlink(path.c_str());
+  }
+  ::closedir(folder);
 }
 
 } // namespace velquin::platform

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <windows.h>
 
+#include "framework/platform/SaveTemporaryFiles.h"
 #include "framework/platform/WideText.h"
 
 namespace velquin::platform {
@@ -17,15 +19,12 @@ std::string FolderOf(const std::string& path)
   return path.substr(0, slash);
 }
 
-// A name that no listing of preset files picks up (no ".qvs" in it) and that no other writer,
-// in this process or another, uses at the same time.
 HANDLE CreateTemporaryFile(const std::string& folder, std::string& tempPath)
 {
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt)
   {
-    tempPath = folder + "\\.velquin-save-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(counter++) + ".tmp";
+    tempPath = folder + "\\" + SaveTemporaryFileName(GetCurrentProcessId(), counter++);
     wchar_t* wide = Utf8ToWide(tempPath);
     if (!wide)
       return INVALID_HANDLE_VALUE;
@@ -102,8 +101,10 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes)
 {
   if (path.empty())
     return false;
+  const std::string folder = FolderOf(path);
+  RemoveStaleSaveTemporaryFiles(folder);
   std::string tempPath;
-  const HANDLE file = CreateTemporaryFile(FolderOf(path), tempPath);
+  const HANDLE file = CreateTemporaryFile(folder, tempPath);
   if (file == INVALID_HANDLE_VALUE)
     return false;
 
@@ -120,6 +121,37 @@ bool ReplaceFileContents(const std::string& path, std::string_view bytes)
   if (!ok)
     DeleteByUtf8Path(tempPath);
   return ok;
+}
+
+void RemoveStaleSaveTemporaryFiles(const std::string& utf8Folder)
+{
+  wchar_t* pattern = Utf8ToWide(utf8Folder + "\\.velquin-save-*.tmp");
+  if (!pattern)
+    return;
+  WIN32_FIND_DATAW found{};
+  const HANDLE search = FindFirstFileExW(pattern, FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+  FreeWideString(pattern);
+  if (search == INVALID_HANDLE_VALUE)
+    return;
+  FILETIME now{};
+  GetSystemTimeAsFileTime(&now);
+  const auto ticks = [](const FILETIME& time) {
+    return static_cast<int64_t>((static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+  };
+  constexpr int64_t kTicksPerSecond = 10000000; // FILETIME counts 100 ns
+  do
+  {
+    // A folder or a link of that name is not a file we wrote.
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+      continue;
+    const std::string name = WideToUtf8(found.cFileName);
+    if (!IsSaveTemporaryFileName(name) ||
+        ticks(now) - ticks(found.ftLastWriteTime) < kStaleSaveTemporaryFileSeconds * kTicksPerSecond)
+      continue;
+    // A save still writing holds its file open without sharing: that one cannot be deleted.
+    DeleteByUtf8Path(utf8Folder + "\\" + name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 
 } // namespace velquin::platform

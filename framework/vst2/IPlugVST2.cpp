@@ -489,8 +489,9 @@ void IPlugVST2::SerializePresets(IByteChunk& chunk)
   }
 }
 
-int IPlugVST2::UnserializePresets(const IByteChunk& chunk, int pos)
+StateRead IPlugVST2::UnserializePresets(const IByteChunk& chunk, int pos)
 {
+  bool applied = false;
   for (int i = 0; i < mPlug->NPresets() && pos >= 0; ++i)
   {
     IPreset* preset = mPlug->GetPreset(i);
@@ -499,33 +500,40 @@ int IPlugVST2::UnserializePresets(const IByteChunk& chunk, int pos)
     std::uint8_t used = 0;
     if (pos >= 0)
       pos = chunk.GetBytes(&used, 1, pos);
-    if (pos < 0)
+    if (pos < 0 || !used)
       break;
+    // The slot takes the bank's name only with a state that was applied; the state's own preset
+    // name, if it has one, then follows.
+    const std::string previousName = preset->mName;
     preset->SetName(name.c_str());
-    if (!used)
-      continue;
     const int stateStart = pos;
-    pos = mPlug->UnserializeState(chunk, pos);
-    if (pos > stateStart)
+    const StateRead read = mPlug->UnserializeState(chunk, pos);
+    pos = read.end;
+    if (!read.applied)
     {
-      preset->mChunk.Clear();
-      preset->mChunk.PutBytes(chunk.GetData() + stateStart, pos - stateStart);
-      preset->mInitialized = true;
+      preset->SetName(previousName.c_str());
+      return {pos, false};
     }
+    preset->mChunk.Clear();
+    preset->mChunk.PutBytes(chunk.GetData() + stateStart, pos - stateStart);
+    preset->mInitialized = true;
+    applied = true;
   }
-  return pos;
+  return {pos, applied};
 }
 
 std::intptr_t IPlugVST2::SetChunk(const void* data, std::intptr_t size, bool programForm)
 {
-  if (!data || size <= 0 || size > std::intptr_t(1) << 30)
+  if (!data || size <= 0 || size > kMaxStateBytes)
     return 0;
   IByteChunk chunk;
   chunk.PutBytes(data, static_cast<int>(size));
   const int start = ChunkStart(chunk);
-  const int end = programForm ? mPlug->UnserializeState(chunk, start) : UnserializePresets(chunk, start);
+  const StateRead read = programForm ? mPlug->UnserializeState(chunk, start) : UnserializePresets(chunk, start);
+  if (!read.applied)
+    return 0;
   QueueAllParamsForEditor();
-  return end >= 0 ? 1 : 0;
+  return 1;
 }
 
 void IPlugVST2::QueueAllParamsForEditor()

@@ -72,9 +72,10 @@ private:
   void RunIdleTick();
 
   std::intptr_t GetChunk(void** data, bool programForm);
+  // 1 when the state (or the bank's slot) was applied; 0, with nothing changed, otherwise.
   std::intptr_t SetChunk(const void* data, std::intptr_t size, bool programForm);
   int ChunkStart(const IByteChunk& chunk) const;
-  int UnserializePresets(const IByteChunk& chunk, int pos);
+  StateRead UnserializePresets(const IByteChunk& chunk, int pos);
   void SerializePresets(IByteChunk& chunk);
   void QueueAllParamsForEditor();
 

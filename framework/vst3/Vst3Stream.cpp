@@ -48,12 +48,11 @@ bool ReadComponentState(IPluginBase& plug, IBStream& stream, bool& bypassed)
   IByteChunk chunk;
   if (!ReadWholeStream(stream, chunk) || chunk.Empty())
     return false;
-  // A reader that stops at the start read no state at all: there is no bypass value to find.
-  const int position = plug.UnserializeState(chunk, 0);
-  if (position <= 0)
+  const StateRead read = plug.UnserializeState(chunk, 0);
+  if (!read.applied)
     return false;
   int32_t bypassValue = 0;
-  if (chunk.GetInt32(bypassValue, position) < 0)
+  if (chunk.GetInt32(bypassValue, read.end) < 0)
     return false;
   bypassed = bypassValue != 0;
   return true;

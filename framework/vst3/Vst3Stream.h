@@ -9,11 +9,8 @@ class IPluginBase;
 
 namespace velquin::vst3 {
 
-// Larger host state than this is refused rather than read into memory.
-inline constexpr int kMaxStateBytes = 64 * 1024 * 1024;
-
 // Reads everything from the stream's current position to its end. False when the stream fails
-// or holds more than kMaxStateBytes.
+// or holds more than kMaxStateBytes (IPluginBase.h), the limit of every format.
 bool ReadWholeStream(Steinberg::IBStream& stream, IByteChunk& chunk);
 
 // Writes all bytes of the chunk; false when the stream takes fewer.
@@ -25,8 +22,8 @@ bool WriteChunkToStream(Steinberg::IBStream& stream, const IByteChunk& chunk);
 bool WriteComponentState(const IPluginBase& plug, bool bypassed, Steinberg::IBStream& stream);
 
 // Restores the plug-in's state chunk from the stream and finds the bypass value right after it,
-// at the position the chunk reader returns. False, with `bypassed` untouched, when the chunk was
-// not read or no bypass value follows it; what the chunk reader applied stays applied.
+// at the position the chunk reader returns. False, with `bypassed` untouched, when the state was
+// not applied (nothing changed) or no bypass value follows it (the state stays applied).
 bool ReadComponentState(IPluginBase& plug, Steinberg::IBStream& stream, bool& bypassed);
 
 } // namespace velquin::vst3

@@ -295,7 +295,7 @@ TEST_F(ParamXml, SteppedValuesAreRoundedHalfAwayFromZeroThenClamped)
   }
 }
 
-TEST_F(ParamXml, ACommentBetweenParamsIsPassedOverButAnotherElementEndsTheRead)
+TEST_F(ParamXml, ACommentBetweenParamsIsPassedOverButAnotherElementRefusesTheWholeText)
 {
   std::string text = Replace(DefaultText(), ParamLine("Gain", "0.000000"),
                              ParamLine("Gain", "5.000000") + "            <!-- note -->\n");
@@ -309,7 +309,7 @@ TEST_F(ParamXml, ACommentBetweenParamsIsPassedOverButAnotherElementEndsTheRead)
   plug->GetParam(kGain)->Set(1.0);
   plug->GetParam(kAttack)->Set(1.0);
   EXPECT_EQ(Read(text), 0);
-  EXPECT_EQ(plug->GetParam(kGain)->Value(), 5.0); // applied before the stray element
+  EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0) << "not even what stands before the stray element";
   EXPECT_EQ(plug->GetParam(kAttack)->Value(), 1.0);
 }
 

@@ -161,13 +161,13 @@ TEST_F(PresetFile, TheShortProductNameIsAcceptedInFilesButNoOtherName)
     plug->GetParam(kGain)->Set(1.0);
     for (bool checkOnly : {true, false})
       EXPECT_EQ(Load(path, false, checkOnly), c.accepted) << c.name;
-    EXPECT_EQ(plug->GetParam(kGain)->Value(), c.accepted ? 7.25 : 0.0) << c.name;
+    EXPECT_EQ(plug->GetParam(kGain)->Value(), c.accepted ? 7.25 : 1.0) << c.name;
   }
   EXPECT_FALSE(plug->IsAcceptedPluginName(*plug, ""));
   EXPECT_FALSE(plug->IsAcceptedPluginName(*plug, nullptr));
 }
 
-TEST_F(PresetFile, AnotherVendorIsRejectedAfterTheListedParametersWereReset)
+TEST_F(PresetFile, AnotherVendorIsRejectedAndLeavesEverySettingAsItWas)
 {
   const std::string path = Path("Vendor.qvs");
   WriteFileBytes(path, SavedFileText("Someone Else", "Velquin", "Vendor"));
@@ -176,11 +176,7 @@ TEST_F(PresetFile, AnotherVendorIsRejectedAfterTheListedParametersWereReset)
     SetUserValues();
     EXPECT_FALSE(Load(path, startUp, false));
     for (int i = 0; i < 16; ++i)
-    {
-      const bool listed = i >= kGain && i <= koutputmode;
-      const double expected = listed ? plug->GetParam(i)->GetDefault() : kUserValues[i];
-      EXPECT_EQ(plug->GetParam(i)->Value(), expected) << plug->GetParam(i)->GetName();
-    }
+      EXPECT_EQ(plug->GetParam(i)->Value(), kUserValues[i]) << plug->GetParam(i)->GetName();
     EXPECT_STREQ(plug->GetPresetName(0), "Init");
     EXPECT_EQ(host.presetChanges, 0);
   }
@@ -330,6 +326,58 @@ TEST_F(PresetFile, MissingEmptyMalformedAndHugeFilesAreRejected)
     std::string name;
     EXPECT_FALSE(plug->LoadPresetXML2ParamArray(*plug, path, values.data(), name, false)) << path;
     EXPECT_EQ(values, std::vector<double>(16, 42.0)) << path;
+  }
+}
+
+// Whatever makes the loader refuse a file, and wherever in the file it stands, nothing changes:
+// not the listed parameters, not those the file names before the fault, not the slot, and the
+// host hears nothing.
+TEST_F(PresetFile, ARefusedFileChangesNothingWhereverItsFaultStands)
+{
+  const std::string gainFirst = ParamLine("Gain", "3.500000") + ParamLine("Attack", "9.000000");
+  std::string noVersion = XmlText("Corvanthe", "Velquin", "V", gainFirst);
+  noVersion.erase(noVersion.find("    <PluginVersion>"), std::string("    <PluginVersion>v2.1.15</PluginVersion>\n").size());
+  std::string nested;
+  for (int i = 0; i < 60000; ++i)
+    nested += "<a>";
+  struct Refused
+  {
+    const char* what;
+    std::string text;
+  };
+  const Refused files[] = {
+    {"empty", ""},
+    {"cut short", SavedFileText("Corvanthe", "Velquin", "Cut").substr(0, 700)},
+    {"another vendor", SavedFileText("Someone Else", "Velquin", "Vendor")},
+    {"another plug-in", SavedFileText("Corvanthe", "Other", "Other")},
+    {"no version", noVersion},
+    {"another element after the first parameters", XmlText("Corvanthe", "Velquin", "E", gainFirst + "<Paran/>")},
+    {"a tag left open after the first parameters",
+     XmlText("Corvanthe", "Velquin", "T", gainFirst + "<Param name=\"Drive\" val=\"1\"")},
+    {"nested 60000 deep after the first parameters", XmlText("Corvanthe", "Velquin", "D", gainFirst + nested)},
+  };
+  for (const Refused& file : files)
+  {
+    const std::string path = Path("Refused.qvs");
+    WriteFileBytes(path, file.text);
+    for (bool startUp : {true, false})
+    {
+      SetUserValues();
+      plug->GetPreset(0)->SetName("Mine");
+      plug->ModifyCurrentPreset();
+      const IByteChunk slot = plug->GetPreset(0)->mChunk;
+      std::string name = "untouched";
+      EXPECT_FALSE(Load(path, startUp, false, &name)) << file.what;
+      for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(plug->GetParam(i)->Value(), kUserValues[i]) << file.what << ": " << plug->GetParam(i)->GetName();
+      EXPECT_STREQ(plug->GetPresetName(0), "Mine") << file.what;
+      EXPECT_EQ(plug->GetPreset(0)->mChunk, slot) << file.what;
+      EXPECT_EQ(host.presetChanges, 0) << file.what;
+    }
+    std::vector<double> values(16, 42.0);
+    std::string name;
+    EXPECT_FALSE(plug->LoadPresetXML2ParamArray(*plug, path, values.data(), name, false)) << file.what;
+    EXPECT_EQ(values, std::vector<double>(16, 42.0)) << file.what;
   }
 }
 

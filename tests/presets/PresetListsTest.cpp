@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -213,4 +214,23 @@ TEST_F(PresetRecords, TheRescanListsAcceptedQvsFilesInByteOrder)
   std::filesystem::remove(folder + "/b.qvs");
   plug->RescanUserPresets();
   EXPECT_EQ(plug->GetPresetLists().mUser.size(), 3u);
+}
+
+// A hostile or damaged file among the user's presets is left out; the others still load.
+TEST_F(PresetRecords, TheRescanLeavesOutDeepFilesAndSweepsAwayWhatKilledSavesLeft)
+{
+  const std::string folder = DataFolder();
+  WriteFileBytes(folder + "/a.qvs", XmlText("Corvanthe", "Velquin", "A", ParamLine("Gain", "1.000000")));
+  std::string nested;
+  for (int i = 0; i < 60000; ++i)
+    nested += "<a>";
+  WriteFileBytes(folder + "/deep.qvs", XmlText("Corvanthe", "Velquin", "Deep", ParamLine("Gain", "2.000000") + nested));
+  const std::string leftOver = folder + "/.velquin-save-77-3.tmp";
+  WriteFileBytes(leftOver, XmlText("Corvanthe", "Velquin", "Half", ""));
+  std::filesystem::last_write_time(leftOver, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+
+  plug->RescanUserPresets();
+  ASSERT_EQ(plug->GetPresetLists().mUser.size(), 1u);
+  EXPECT_STREQ(plug->GetPresetLists().mUser[0]->mName, "A");
+  EXPECT_FALSE(std::filesystem::exists(leftOver));
 }

@@ -67,7 +67,7 @@ protected:
     plug = MakeVelquin();
   }
 
-  int Read(const IByteChunk& chunk, int start)
+  StateRead Read(const IByteChunk& chunk, int start)
   {
     return ReadStateChunk(*plug, chunk, start, false, PresetParamTable);
   }
@@ -126,7 +126,7 @@ TEST_F(StateChunk, WriteThenReadRestoresEveryValueToSixDecimals)
 
   const double expected[16] = {2.123457, 0, 3, 1.0, 1000.0, 0.5, 1, 1, -23.456789, 12.345679, 37, 2, 1, 1, 1, 0};
   auto fresh = MakeVelquin();
-  EXPECT_EQ(ReadStateChunk(*fresh, chunk, 0, false, PresetParamTable), chunk.Size());
+  EXPECT_EQ(ReadStateChunk(*fresh, chunk, 0, false, PresetParamTable).end, chunk.Size());
   for (int i = 0; i < 16; ++i)
     EXPECT_EQ(fresh->GetParam(i)->Value(), expected[i]) << fresh->GetParam(i)->GetName();
 }
@@ -135,7 +135,7 @@ TEST_F(StateChunk, NegativeZeroCeilingOfTheDrivePresetSurvivesTheRoundTrip)
 {
   const IPreset& drive = *plug->GetPresetLists().mFactory.at(4);
   ASSERT_STREQ(drive.mName, "Drive +3dB 0dBFS");
-  ASSERT_EQ(Read(drive.mChunk, 0), drive.mChunk.Size());
+  ASSERT_EQ(Read(drive.mChunk, 0).end, drive.mChunk.Size());
   const double ceiling = plug->GetParam(kCeiling)->Value();
   EXPECT_EQ(ceiling, 0.0);
   EXPECT_TRUE(std::signbit(ceiling));
@@ -156,7 +156,7 @@ TEST_F(StateChunk, AChunkAfterTheEightByteVst2HeaderHasSizesOfItsOwnAndReadsBack
   EXPECT_EQ(TagAt(chunk, 8), "RIFF");
   EXPECT_EQ(WordAt(chunk, 8 + 20), n + 8);
   EXPECT_EQ(WordAt(chunk, 8 + 4), chunk.Size() - 16);
-  EXPECT_EQ(Read(chunk, 8), chunk.Size());
+  EXPECT_EQ(Read(chunk, 8).end, chunk.Size());
 }
 
 TEST_F(StateChunk, TheReaderStopsWhereEachHeaderCheckFails)
@@ -197,12 +197,14 @@ TEST_F(StateChunk, TheReaderStopsWhereEachHeaderCheckFails)
       chunk.PutChunk(c.chunk);
       const int expected = c.offset < 0 ? -1 : start + c.offset;
       plug->GetParam(kGain)->Set(1.0);
-      EXPECT_EQ(Read(chunk, start), expected) << c.what << " at " << start;
+      const StateRead read = Read(chunk, start);
+      EXPECT_EQ(read.end, expected) << c.what << " at " << start;
+      EXPECT_FALSE(read.applied) << c.what;
       EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0) << c.what;
     }
   }
-  EXPECT_EQ(Read(IByteChunk(), 0), 0);
-  EXPECT_EQ(Read(prefix, 8), 8); // nothing at the start position: the start itself
+  EXPECT_EQ(Read(IByteChunk(), 0).end, 0);
+  EXPECT_EQ(Read(prefix, 8).end, 8); // nothing at the start position: the start itself
 }
 
 TEST_F(StateChunk, AChunkFromElsewhereWithAnOddOuterSizeEndsOneBytePastIt)
@@ -213,7 +215,7 @@ TEST_F(StateChunk, AChunkFromElsewhereWithAnOddOuterSizeEndsOneBytePastIt)
   chunk.SetInt32At(4, outer);
   chunk.PutByte(0);
   chunk.PutByte(0);
-  EXPECT_EQ(Read(chunk, 0), 9 + outer);
+  EXPECT_EQ(Read(chunk, 0).end, 9 + outer);
 }
 
 TEST_F(StateChunk, OuterSizesThatCannotBeAChunkGiveMinusOneAndApplyNothing)
@@ -226,7 +228,7 @@ TEST_F(StateChunk, OuterSizesThatCannotBeAChunkGiveMinusOneAndApplyNothing)
     IByteChunk bad = chunk;
     bad.SetInt32At(4, outer);
     plug->GetParam(kGain)->Set(1.0);
-    EXPECT_EQ(Read(bad, 0), -1) << outer;
+    EXPECT_EQ(Read(bad, 0).end, -1) << outer;
     EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0) << outer;
   }
 }
@@ -244,7 +246,8 @@ TEST_F(StateChunk, AChunkOfAnotherVendorIsSkippedWhole)
   other.PutBytes(bytes.data(), static_cast<int>(bytes.size()));
 
   plug->GetParam(kGain)->Set(1.0);
-  EXPECT_EQ(Read(other, 0), other.Size());
+  EXPECT_EQ(Read(other, 0).end, other.Size());
+  EXPECT_FALSE(Read(other, 0).applied);
   EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0);
 }
 
@@ -254,7 +257,7 @@ TEST_F(StateChunk, TheBypassWordAfterTheChunkIsFoundAtTheReadersResultForBothPar
   {
     IByteChunk stream = ChunkWithTextParity(odd);
     stream.PutInt32(1);
-    const int end = Read(stream, 0);
+    const int end = Read(stream, 0).end;
     int32_t bypass = 0;
     EXPECT_EQ(stream.GetInt32(bypass, end), stream.Size()) << odd;
     EXPECT_EQ(bypass, 1);
@@ -288,7 +291,8 @@ TEST_F(StateChunk, TheShortProductNameIsRejectedInState)
   alias.SetInt32At(4, WordAt(alias, 4) - 2);
 
   plug->GetParam(kGain)->Set(1.0);
-  EXPECT_EQ(Read(alias, 0), alias.Size());
+  EXPECT_EQ(Read(alias, 0).end, alias.Size());
+  EXPECT_FALSE(Read(alias, 0).applied);
   EXPECT_EQ(plug->GetParam(kGain)->Value(), 1.0);
 }
 
@@ -330,7 +334,9 @@ TEST_F(StateChunk, AStateSavedByVersion2_1_15StillLoads)
   stream.PutBytes(text.data(), static_cast<int>(text.size()));
   stream.PutInt32(1); // VST3 bypass word
 
-  EXPECT_EQ(Read(stream, 0), 1192);
+  const StateRead read = Read(stream, 0);
+  EXPECT_EQ(read.end, 1192);
+  EXPECT_TRUE(read.applied);
   const double expected[16] = {1.25, 0, 1, 4.5, 0.25, 120, 1, 1, -0.3, 1.5, 80, 1, 1, 0, 0, 1};
   for (int i = 0; i < 16; ++i)
     EXPECT_EQ(plug->GetParam(i)->Value(), expected[i]) << plug->GetParam(i)->GetName();

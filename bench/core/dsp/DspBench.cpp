@@ -16,6 +16,7 @@
 #include "core/dsp/BlockKernels.h"
 #include "core/dsp/CeilingClipper.h"
 #include "core/dsp/EnvelopeFollower.h"
+#include "core/dsp/FiniteInput.h"
 #include "core/dsp/HostMeters.h"
 #include "core/dsp/LimiterPair.h"
 #include "core/dsp/LookAheadLimiter.h"
@@ -72,6 +73,26 @@ void BM_CopyBaseline(benchmark::State& state)
   RunPerSample(state, [](double x) { return x; });
 }
 BENCHMARK(BM_CopyBaseline)->Arg(64)->Arg(512)->Arg(4096);
+
+// What every host block pays to keep NaN and infinity out of the engine: one look at each input
+// sample of both channels, all finite as music is.
+void BM_FiniteInputCheck(benchmark::State& state)
+{
+  const std::vector<double>& signal = Signal();
+  const int block = static_cast<int>(state.range(0));
+  FiniteInput guard;
+  guard.Reserve(block);
+  size_t position = 0;
+  for (auto _ : state)
+  {
+    double* inputs[2] = {const_cast<double*>(signal.data()) + position,
+                         const_cast<double*>(signal.data()) + (position + 7 * block) % (kSignalLength - block)};
+    benchmark::DoNotOptimize(guard.Clean(inputs, block));
+    position = (position + static_cast<size_t>(block)) % (kSignalLength - static_cast<size_t>(block));
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * block);
+}
+BENCHMARK(BM_FiniteInputCheck)->Arg(64)->Arg(512)->Arg(4096);
 
 void BM_EnvelopeFollower(benchmark::State& state)
 {

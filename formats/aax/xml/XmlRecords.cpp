@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+
+#include "presets/xml/BoundedXml.h"
 
 namespace velquin::aax {
 namespace {
@@ -27,7 +30,7 @@ void ConvertAttributes(const TiXmlAttribute* attribute, XmlRecord** link)
 
 // Converts `node` and every sibling after it. Siblings are walked in a loop and only
 // children recurse, so a long flat list cannot exhaust the stack; the depth is bounded by
-// what TinyXML's own recursive parser accepted.
+// what the parse accepted (kMaxXmlDepth).
 void ConvertNodes(const TiXmlNode* node, XmlRecord** link)
 {
   for (; node != nullptr; node = node->NextSibling())
@@ -76,8 +79,7 @@ XmlRecordDocument* ParseXmlRecords(const char* text, std::size_t length,
     return nullptr;
 
   auto document = std::make_unique<TiXmlDocument>(documentName != nullptr ? documentName : "");
-  document->Parse(text, nullptr, TIXML_DEFAULT_ENCODING);
-  if (document->Error())
+  if (!ParseBoundedXml(std::string(text, length), *document))
     return nullptr;
 
   auto records = std::make_unique<XmlRecordDocument>();

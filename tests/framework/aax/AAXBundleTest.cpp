@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "framework/platform/Module.h"
+#include "tests/support/HostileStates.h"
 #include "tests/support/ScopedDataHome.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -376,6 +378,60 @@ TEST_F(AAXBundle, ChunkRestoresTheStateIntoANewInstance)
   double gain = 0.0;
   ASSERT_EQ(target.effect->GetParameterNormalizedValue("3", &gain), AAX_SUCCESS);
   EXPECT_NEAR(gain, 0.5, 1e-6);
+}
+
+std::vector<double> Settings(AAX_CEffectParameters& effect)
+{
+  std::vector<double> values(16, -1.0);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(effect.GetParameterNormalizedValue(std::to_string(i).c_str(), &values[static_cast<size_t>(i)]), AAX_SUCCESS);
+  return values;
+}
+
+// A broken project hands over chunks that are cut short, malformed, another plug-in's, nested
+// tens of thousands of levels deep or far too large: each is refused, and the settings stay.
+TEST_F(AAXBundle, EveryMalformedChunkIsRefusedAndTheSettingsStay)
+{
+  HostedEffect hosted;
+  Create(hosted);
+  ASSERT_EQ(hosted.effect->SetParameterNormalizedValue("3", 0.25), AAX_SUCCESS);
+  uint32_t size = 0;
+  ASSERT_EQ(hosted.effect->GetChunkSize(&size), AAX_SUCCESS);
+  velquin::test::Bytes good(size);
+  ASSERT_EQ(hosted.effect->GetChunk(good.data(), size, &size), AAX_SUCCESS);
+  ASSERT_EQ(hosted.effect->SetParameterNormalizedValue("3", 0.5), AAX_SUCCESS);
+  const std::vector<double> before = Settings(*hosted.effect);
+
+  for (const velquin::test::HostileState& state : velquin::test::HostileStates(good))
+  {
+    EXPECT_EQ(hosted.effect->SetChunk(state.pluginState.data(), static_cast<uint32_t>(state.pluginState.size())),
+              AAX_ERROR_INVALID_VALUE)
+      << state.what;
+    EXPECT_EQ(Settings(*hosted.effect), before) << state.what;
+  }
+  ASSERT_EQ(hosted.effect->SetChunk(good.data(), static_cast<uint32_t>(good.size())), AAX_SUCCESS);
+  double gain = 0.0;
+  ASSERT_EQ(hosted.effect->GetParameterNormalizedValue("3", &gain), AAX_SUCCESS);
+  EXPECT_NEAR(gain, 0.25, 1e-6);
+}
+
+// The default preset is read while an instance is made: a deep one must not take the host down.
+TEST_F(AAXBundle, ADeepDefaultPresetIsPassedOverWhenAnInstanceIsMade)
+{
+  const std::string text = velquin::test::TextOf(LongLookAheadChunk());
+  const std::filesystem::path file = std::filesystem::u8path(sDataHome) / "Velquin" / "AAX" / "default.qvs";
+  std::filesystem::create_directories(file.parent_path());
+  auto lookAheadOfANewInstance = [&](const std::string& defaultPreset) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << defaultPreset;
+    HostedEffect hosted;
+    Create(hosted);
+    double lookAhead = -1.0;
+    EXPECT_EQ(hosted.effect->GetParameterNormalizedValue("7", &lookAhead), AAX_SUCCESS);
+    return lookAhead;
+  };
+  EXPECT_EQ(lookAheadOfANewInstance(text), 1.0) << "a sound default preset applies";
+  EXPECT_EQ(lookAheadOfANewInstance(velquin::test::NestedAfterFirstParam(text)), 0.0);
+  std::filesystem::remove(file);
 }
 
 TEST_F(AAXBundle, ReleasingTheLastReferenceDestroysTheInstance)

@@ -279,19 +279,22 @@ TEST(AAXWrapper, GetChunkRefusesABufferThatIsTooSmall)
   EXPECT_EQ(instance.Effect().GetChunkSize(nullptr), AAX_ERROR_NULL_ARGUMENT);
 }
 
-TEST(AAXWrapper, AChunkThePlugInRejectsChangesNothingAndIsNotReported)
+TEST(AAXWrapper, AChunkThePlugInRejectsChangesNothingAndIsReportedAsAFailure)
 {
   Instance instance;
   ASSERT_EQ(instance.Effect().SetParameterNormalizedValue("0", 0.5), AAX_SUCCESS);
   instance.Plug().calls.clear();
   const uint8_t truncated[3] = {1, 2, 3};
-  EXPECT_EQ(instance.Effect().SetChunk(truncated, sizeof(truncated)), AAX_SUCCESS);
-  EXPECT_EQ(instance.Effect().SetChunk(nullptr, 0), AAX_SUCCESS);
+  EXPECT_EQ(instance.Effect().SetChunk(truncated, sizeof(truncated)), AAX_ERROR_INVALID_VALUE);
+  EXPECT_EQ(instance.Effect().SetChunk(nullptr, 0), AAX_ERROR_INVALID_VALUE);
   EXPECT_DOUBLE_EQ(instance.Plug().GetParam(0)->Value(), 5.0);
   EXPECT_TRUE(instance.Plug().calls.empty());
-  // Bad arguments are still refused before the plug-in sees anything.
+  // Bad arguments, and a chunk larger than any format takes, are refused before the plug-in
+  // sees anything.
   EXPECT_EQ(instance.Effect().SetChunk(nullptr, 4), AAX_ERROR_NULL_ARGUMENT);
   EXPECT_EQ(instance.Effect().SetChunk(truncated, 0x80000000u), AAX_ERROR_INVALID_VALUE);
+  EXPECT_EQ(instance.Effect().SetChunk(truncated, static_cast<uint32_t>(kMaxStateBytes) + 1), AAX_ERROR_INVALID_VALUE);
+  EXPECT_TRUE(instance.Plug().calls.empty());
 }
 
 TEST(AAXWrapper, LatencyReachesTheHostOnlyThroughTheBlockAfterTheChange)

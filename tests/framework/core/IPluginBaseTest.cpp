@@ -165,7 +165,7 @@ TEST(IPlugAPIBase, HostCannotChangeAParameterThatCannotBeAutomatedWhileEditorAnd
 
   TestPlug restored;
   restored.GetParam(1)->InitEnum("B", 0, 3, "", IParam::kFlagCannotAutomate);
-  ASSERT_GT(restored.UnserializeState(state, 0), 0);
+  ASSERT_TRUE(restored.UnserializeState(state, 0).applied);
   EXPECT_EQ(restored.GetParam(1)->Value(), 2.0);
   EXPECT_EQ(restored.seen.back(), (std::pair<int, int>{1, kPresetRecall}));
 }

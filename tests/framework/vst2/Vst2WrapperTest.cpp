@@ -398,6 +398,9 @@ TEST_F(Vst2Wrapper, MalformedChunksAreRefusedAndChangeNothing)
   }
   EXPECT_EQ(Dispatch(EffectOpcode::SetChunk, 1, 0, nullptr), 0);
   EXPECT_EQ(Dispatch(EffectOpcode::SetChunk, 1, -4, const_cast<std::uint8_t*>(good.data())), 0);
+  // Larger than any format takes: refused before a byte of it is read.
+  EXPECT_EQ(Dispatch(EffectOpcode::SetChunk, 1, std::intptr_t(kMaxStateBytes) + 1, const_cast<std::uint8_t*>(good.data())), 0);
+  EXPECT_FLOAT_EQ(effect->getParameter(effect, 2), 0.9f);
 }
 
 TEST_F(Vst2Wrapper, BankChunkHoldsTheSlotWithTheCurrentStateAndRestoresIt)
@@ -412,7 +415,13 @@ TEST_F(Vst2Wrapper, BankChunkHoldsTheSlotWithTheCurrentStateAndRestoresIt)
   EXPECT_EQ(SetChunk(bank, false), 1);
   EXPECT_FLOAT_EQ(effect->getParameter(effect, 2), 0.6f) << "what the user had set when the bank was saved";
   EXPECT_EQ(Text(EffectOpcode::GetProgramName), "Bank Slot");
+
+  // A bank whose slot state is cut short is refused whole, the slot's name included.
+  char other[] = "Other";
+  Dispatch(EffectOpcode::SetProgramName, 0, 0, other);
   EXPECT_EQ(SetChunk(std::vector<std::uint8_t>(bank.begin(), bank.begin() + 12), false), 0);
+  EXPECT_EQ(SetChunk(std::vector<std::uint8_t>(bank.begin(), bank.end() - 1), false), 0);
+  EXPECT_EQ(Text(EffectOpcode::GetProgramName), "Other");
 }
 
 struct CanDoCase

@@ -100,14 +100,14 @@ public:
     return true;
   }
 
-  int UnserializeState(const IByteChunk& chunk, int startPos) override
+  StateRead UnserializeState(const IByteChunk& chunk, int startPos) override
   {
     int32_t length = 0;
     const int pos = chunk.GetInt32(length, startPos);
     if (pos < 0 || length < 0 || !chunk.Contains(pos, length))
-      return -1;
+      return {-1, false};
     mRestoredLength = length;
-    return pos + length;
+    return {pos + length, true};
   }
 
   std::vector<Call> Calls()
