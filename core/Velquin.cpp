@@ -21,11 +21,10 @@ Velquin::Velquin(const InstanceInfo& info)
 
   // The mirrors start at their defaults (member initialisers); the deferred-work flags are
   // clear and the editor indices unset until the first layout.
-  mSampleRate = GetSampleRate();
-  mBlockSize = IPlugProcessor::GetBlockSize();
   mComputedLatency = IPlugProcessor::GetLatency();
 
-  // The engine for the start values: 1x, short look-ahead; the computed latency follows.
+  // The engine for the framework's rate and block size and the start values (1x, short
+  // look-ahead); the computed latency follows.
   InitDsp();
 
   InitParams();

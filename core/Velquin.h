@@ -59,8 +59,15 @@ public:
   platform::CriticalSection& GetDspLock() { return mDspLock; }
 
   // Parameter changes and editor commands (VelquinParamChange.cpp). Any thread the framework
-  // calls from; engine re-initialisation takes the DSP lock.
+  // calls from: settings are published as mirrors, which the audio thread takes up at its next
+  // block; "OS Mode" and "Look Ahead" rebuild the engine (never from a host, so never on the
+  // audio thread).
   void OnParamChange(int paramIdx, int source, int sampleOffset) override;
+  // A pass over every parameter (state, preset, the reset after identification): the engine is
+  // rebuilt and the host told of a new latency once, after the last parameter.
+  void OnParamReset(int source) override;
+  // Rate or block size may have changed: the engine follows when they did. Never under the DSP
+  // lock (the rebuild takes it only for its swap).
   void OnReset() override;
   // Latency in samples of the current engine set-up.
   int ComputeLatency() const;
@@ -75,16 +82,18 @@ public:
   void SavePresetToPath(const std::string& path);
   // The name a preset saved to this path gets: the last path element without its extension.
   static std::string PresetNameFromPath(std::string_view path);
-  static bool IsImmediateLatencyHost(int hostId, unsigned hostVersion);
 
   // Audio engine (VelquinDsp.cpp).
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
   double GetGainReductionDb() override;
-  // Rebuilds and resets the engine. Allocates: only under the DSP lock or before the first block.
-  void InitDsp();
-  // Maps the mirrors onto the engine's settings; keeps all signal state. Any thread; takes the
-  // DSP lock only when a rebuild runs at the same time (see BesideRebuilds).
-  void UpdateDspCoefficients();
+  // Brings the engine to the set-up that the host's rate and block size and the "OS Mode" and
+  // "Look Ahead" mirrors ask for, reset, unless it has that set-up already; true when it
+  // rebuilt. What allocates is built aside, then swapped in under the DSP lock, so the audio
+  // thread never waits for more than the swap. Any thread but the audio thread; allocates.
+  bool InitDsp();
+  // Maps the mirrors onto the engine's settings; keeps all signal state. Audio thread (at the
+  // start of a block, after another thread published settings) or under the DSP lock.
+  void UpdateDspCoefficients() noexcept;
   // The per-sample chain over count samples (oversampled when oversampling is on).
   void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept;
   struct ChainSettings;
@@ -137,7 +146,7 @@ public:
   bool IsGuiResizePending() const { return mGuiResizePending.load(); }
   bool IsAboutPending() const { return mAboutPending.load(); }
   bool IsUpdateCheckPending() const { return mUpdateCheckPending.load(); }
-  int GetOversamplingFactor() const { return mOversampler.Factor(); }
+  int GetOversamplingFactor() const { return mOversampler->Factor(); }
   int GetMeterTickLength() const { return mTickLength; }
 
   // Presets and state (presets/VelquinPresets.cpp).
@@ -159,32 +168,51 @@ private:
   std::string ChosenPresetPath() const;
   double EditorDrawScale() const;
 
-  // Settings work done outside the DSP lock reads the engine's set-up (its rates), which a
-  // rebuild on another thread may replace meanwhile; what was stored from the old set-up would
-  // then stand. `work` runs without the lock unless a rebuild is running or overtook it, and
-  // then once more behind the rebuild, under the lock. The audio thread thus never waits on
-  // another thread except while that thread rebuilds.
-  template <typename Work>
-  void BesideRebuilds(Work&& work);
-  void WriteDspCoefficients();
+  // What the engine is built for; a change of any of it rebuilds the engine.
+  struct SetUp
+  {
+    double sampleRate = -1.0;
+    int blockSize = -1;
+    int osMode = -1;
+    int lookAhead = -1;
+    bool operator==(const SetUp&) const = default;
+  };
+  // The parts of the engine that a rebuild allocates anew.
+  using LimiterUnits = std::array<LookAheadLimiter, 2>;
+  struct EngineParts
+  {
+    std::unique_ptr<Oversampler> oversampler; // empty: the current one serves the new set-up
+    std::unique_ptr<LimiterUnits> limiters;
+    std::unique_ptr<FiniteInput> finiteInput; // empty: the block size stays
+  };
+  SetUp WantedSetUp() const;
+  static EngineParts BuildParts(const SetUp& setUp, bool withOversampler, bool withInputRoom);
+  // Under the DSP lock: swaps the parts in (they then hold what they replaced) and resets the rest.
+  void InstallParts(EngineParts& parts, const SetUp& setUp) noexcept;
+  // Marks the mirrors as changed: the audio thread derives its settings from them anew at the
+  // start of its next block. Any thread, no lock.
+  void PublishSettings() noexcept { mSettingsChanged.store(true, std::memory_order_release); }
 
-  void ApplyParameter(int paramIdx, double value);
+  // True when the change rebuilt the engine.
+  bool ApplyParameter(int paramIdx, double value);
   void RunCommand(int command);
-  // The latency step that ends every accepted parameter change or command.
-  void UpdateLatency();
+  // The latency step that ends every accepted parameter change or command (and a pass).
+  void UpdateLatency(bool rebuilt);
+  // Hands the engine's latency to an identified host now, on the calling thread (for Pro Tools
+  // only when `evenProTools`: it takes it at the start of an audio block).
+  void HandOverLatency(bool evenProTools);
   // GUI scale mirror, parameter and host follow the scale; the editor resizes at the next tick.
   void ResizeGuiTo(double scale);
   double FixedGuiScale();
 
 protected:
-  // Host and engine format: what the engine was last initialised for.
-  Relaxed<double> mSampleRate{0.0};
-  Relaxed<int> mBlockSize{0};
+  // What the engine was last built for (under the DSP lock), and its latency.
+  SetUp mBuiltFor;
   Relaxed<int> mComputedLatency{0};
   // Whether this processor runs the chain's AVX-512 build (decided once, at construction).
   const bool mWideChain = CanRunChainWide();
-  // Engine rebuilds so far, counted twice each: odd while one runs (under the DSP lock).
-  std::atomic<uint32_t> mRebuilds{0};
+  // Set when a mirror the engine's settings derive from has changed, taken by the audio thread.
+  std::atomic<bool> mSettingsChanged{true};
 
   // Deferred work, requested by flag and done by the idle tick.
   Relaxed<bool> mAboutPending{false};
@@ -216,19 +244,20 @@ protected:
   Relaxed<int> mSatMode{0};
   Relaxed<int> mCeilingMode{0};
 
-  // Audio engine. LevelMeters: input L, R, output L, R, gain reduction L, R.
+  // Audio engine, owned by the audio thread: other threads change it only under the DSP lock,
+  // and only to swap in a rebuild. LevelMeters: input L, R, output L, R, gain reduction L, R.
   // PeakHoldMeters: input L, output L, gain reduction L, input R, output R, gain reduction R.
   static constexpr int kHostProTools = 2;
   double mTickPeriodMs = 1000.0 / 60.0;
   int mTickLength = 0;  // samples per meter tick
   int mTickCounter = 0; // samples since the last tick
-  std::array<LookAheadLimiter, 2> mLimiters;
+  std::unique_ptr<LimiterUnits> mLimiters;
   std::array<CeilingClipper, 2> mClippers;
   std::array<SineSaturator, 2> mSaturators;
   MeterBank mLevelMeters;
   MeterBank mPeakHoldMeters;
-  Oversampler mOversampler;
-  FiniteInput mFiniteInput;
+  std::unique_ptr<Oversampler> mOversampler;
+  std::unique_ptr<FiniteInput> mFiniteInput;
 
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;
@@ -255,20 +284,5 @@ protected:
   // Factory, user and default preset records.
   PresetLists mPresetLists;
 };
-
-template <typename Work>
-inline void Velquin::BesideRebuilds(Work&& work)
-{
-  const uint32_t before = mRebuilds.load(std::memory_order_acquire);
-  if (before % 2 == 0)
-  {
-    work();
-    // A read-modify-write, not a load: it sees any rebuild that began before our writes landed.
-    if (mRebuilds.fetch_add(0, std::memory_order_acq_rel) == before)
-      return;
-  }
-  platform::ScopedLock lock(mDspLock);
-  work();
-}
 
 } // namespace velquin

@@ -40,7 +40,7 @@ struct Velquin::ChainSettings
 
 struct Velquin::ChainUnits
 {
-  std::array<LookAheadLimiter, 2>& limiters;
+  LimiterUnits& limiters;
   std::array<CeilingClipper, 2>& clippers;
   std::array<SineSaturator, 2>& saturators;
   EnvelopeFollower& levelLeft;
@@ -181,43 +181,91 @@ void Velquin::RunChainWide(ChainUnits& units, Meters& meters, const ChainSetting
 bool Velquin::CanRunChainWide() noexcept { return false; }
 #endif
 
-void Velquin::InitDsp()
+Velquin::SetUp Velquin::WantedSetUp() const
 {
-  mRebuilds.fetch_add(1, std::memory_order_acq_rel); // odd: settings work now waits behind us
-  const double sampleRate = mSampleRate.load();
-  const int blockSize = mBlockSize.load();
-  const int factor = OversamplingFactorOfOsMode(mOsMode.load());
+  return {GetSampleRate(), IPlugProcessor::GetBlockSize(), mOsMode.load(), mLookAhead.load()};
+}
 
-  mOversampler.Build(factor, kMaxOversamplingFactor, sampleRate, blockSize);
-  mFiniteInput.Reserve(blockSize);
+Velquin::EngineParts Velquin::BuildParts(const SetUp& setUp, bool withOversampler, bool withInputRoom)
+{
+  const int factor = OversamplingFactorOfOsMode(setUp.osMode);
+  EngineParts parts;
+  if (withOversampler)
+  {
+    parts.oversampler = std::make_unique<Oversampler>();
+    // A rate or block size that cannot be built leaves the current resamplers in place.
+    if (!parts.oversampler->Build(factor, kMaxOversamplingFactor, setUp.sampleRate, setUp.blockSize))
+      parts.oversampler.reset();
+  }
+  const double lookAheadMs = setUp.lookAhead == 1 ? kLongLookAheadMs : kShortLookAheadMs;
+  parts.limiters = std::make_unique<LimiterUnits>();
+  for (LookAheadLimiter& limiter : *parts.limiters)
+    limiter.Init(factor * setUp.sampleRate, lookAheadMs);
+  if (withInputRoom)
+  {
+    parts.finiteInput = std::make_unique<FiniteInput>();
+    parts.finiteInput->Reserve(setUp.blockSize);
+  }
+  return parts;
+}
 
-  mTickPeriodMs = 1000.0 / 60.0;
-  const double lookAheadMs = mLookAhead.load() == 1 ? kLongLookAheadMs : kShortLookAheadMs;
-  for (LookAheadLimiter& limiter : mLimiters)
-    limiter.Init(factor * sampleRate, lookAheadMs);
+void Velquin::InstallParts(EngineParts& parts, const SetUp& setUp) noexcept
+{
+  const int factor = OversamplingFactorOfOsMode(setUp.osMode);
+  if (parts.oversampler || !mOversampler)
+    std::swap(mOversampler, parts.oversampler);
+  else
+    mOversampler->SetFactor(factor); // the same factor keeps the resamplers running
+  std::swap(mLimiters, parts.limiters);
+  if (parts.finiteInput)
+    std::swap(mFiniteInput, parts.finiteInput);
+
+  const double sampleRate = setUp.sampleRate;
   for (CeilingClipper& clipper : mClippers)
     clipper.Reset();
   for (SineSaturator& saturator : mSaturators)
     saturator.Reset();
-
+  mTickPeriodMs = 1000.0 / 60.0;
   mTickCounter = 0;
   // Rates below 60 Hz would give no samples per tick; such a rate ticks every sample.
   mTickLength = std::max(1, static_cast<int>(mTickPeriodMs * 0.001 * sampleRate));
-
   ConfigureLevelMeters(mLevelMeters, sampleRate, factor);
   ConfigurePeakHoldMeters(mPeakHoldMeters, sampleRate, factor);
 
-  WriteDspCoefficients();
+  UpdateDspCoefficients();
+  mBuiltFor = setUp;
   mComputedLatency = ComputeLatency();
-  mRebuilds.fetch_add(1, std::memory_order_acq_rel);
 }
 
-void Velquin::UpdateDspCoefficients()
+bool Velquin::InitDsp()
 {
-  BesideRebuilds([this] { WriteDspCoefficients(); });
+  for (;;)
+  {
+    const SetUp wanted = WantedSetUp();
+    SetUp built;
+    bool keepResamplers = false;
+    {
+      platform::ScopedLock lock(mDspLock);
+      built = mBuiltFor;
+      keepResamplers = mOversampler && mOversampler->IsBuiltFor(wanted.sampleRate, wanted.blockSize);
+    }
+    if (built == wanted)
+      return false;
+
+    EngineParts parts = BuildParts(wanted, !keepResamplers, wanted.blockSize != built.blockSize);
+    {
+      platform::ScopedLock lock(mDspLock);
+      // Another thread rebuilt, or changed what is wanted, while these parts were built: they
+      // would stand for a set-up that is gone. Build again for the one that holds now.
+      if (!(mBuiltFor == built) || !(WantedSetUp() == wanted))
+        continue;
+      InstallParts(parts, wanted);
+    }
+    return true; // what the new parts replaced is freed here, outside the lock
+  }
 }
 
-void Velquin::WriteDspCoefficients()
+void Velquin::UpdateDspCoefficients() noexcept
 {
   const double attackSeconds = mAttack.load() / 1000.0;
   const double releaseSeconds = mRelease.load() / 1000.0;
@@ -227,7 +275,7 @@ void Velquin::WriteDspCoefficients()
   // In the Volume mode the ceiling becomes an output volume: limiter and clipper work against 0 dB.
   const double ceilingDb = mCeilingMode.load() == 1 ? 0.0 : mCeiling.load();
 
-  for (LookAheadLimiter& limiter : mLimiters)
+  for (LookAheadLimiter& limiter : *mLimiters)
     limiter.SetParams(ceilingDb, gainDb, attackSeconds, releaseSeconds, autoRelease);
   for (CeilingClipper& clipper : mClippers)
     clipper.SetParams(driveDb, ceilingDb, -driveDb);
@@ -239,10 +287,16 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   platform::ScopedLock lock(mDspLock);
   // Meters and chain both read the input as cleaned: a NaN or infinite sample counts as silence.
-  inputs = mFiniteInput.Clean(inputs, nFrames);
+  inputs = mFiniteInput->Clean(inputs, nFrames);
 
   if (GetHost() == kHostProTools && mRequestedLatency.load() != GetLatency())
     SetLatency(mRequestedLatency.load());
+
+  // Settings published since the last block: the coefficients follow the mirrors now, here,
+  // where nothing else writes them. Taken before the mirrors are read, so a change published
+  // meanwhile is taken by the next block.
+  if (mSettingsChanged.exchange(false, std::memory_order_acquire))
+    UpdateDspCoefficients();
 
   const int nIn = NInChansConnected();
   const int nOut = NOutChansConnected();
@@ -270,10 +324,10 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     });
   }
 
-  if (mOversampler.Factor() == 1)
+  if (mOversampler->Factor() == 1)
     ProcessSamples(inputs, outputs, nFrames, nIn, nOut);
   else
-    mOversampler.Process(inputs, outputs, nFrames, nIn, nOut, [&](double** up, double** chainOut, int count) {
+    mOversampler->Process(inputs, outputs, nFrames, nIn, nOut, [&](double** up, double** chainOut, int count) {
       ProcessSamples(up, chainOut, count, nIn, nOut);
     });
 
@@ -346,7 +400,7 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   settings.link = mChannelLink.load() / 100.0;
   settings.saturate = mSatMode.load() != 0 && mGain.load() > 0.0 && mSaturators[0].Normaliser() != 0.0 &&
                       mSaturators[1].Normaliser() != 0.0;
-  ChainUnits units{mLimiters,
+  ChainUnits units{*mLimiters,
                    mClippers,
                    mSaturators,
                    mLevelMeters[kLevelGainReductionLeft],

@@ -4,7 +4,8 @@ namespace velquin {
 
 void Velquin::OnIdle()
 {
-  // A changed latency reaches most hosts here, on the UI thread, also while no editor is open.
+  // A new latency reaches the host where the engine was rebuilt, before its next block; what
+  // is still not told then (a host identified only afterwards) follows here, on the UI thread.
   // Pro Tools takes it at the start of an audio block instead, and an unidentified host is not
   // told anything yet.
   const int host = GetHost();

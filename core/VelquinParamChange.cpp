@@ -1,6 +1,7 @@
 #include "core/Velquin.h"
 
 #include <array>
+#include <utility>
 
 #include "framework/core/HostId.h"
 
@@ -14,31 +15,15 @@ constexpr std::array<double, 11> kFixedGuiScales = {0.0, 0.75, 1.0, 1.25, 1.5, 1
 // A preset name is cut to this many bytes before it reaches the preset writer.
 constexpr size_t kMaxPresetNameBytes = 259;
 
+// The instance whose parameter pass this thread is running, if any: within it, set-up changes
+// wait for the end of the pass.
+thread_local const Velquin* tPassOf = nullptr;
+
 } // namespace
 
 int OversamplingFactorOfOsMode(int osMode)
 {
   return osMode >= 0 && osMode <= 8 ? 1 << osMode : 1;
-}
-
-bool Velquin::IsImmediateLatencyHost(int hostId, unsigned hostVersion)
-{
-  // These hosts only pick up a new latency when it is reported while the change is being made;
-  // Live does so only in the versions that report no version number.
-  switch (hostId)
-  {
-    case 7:  // FL Studio
-    case 21: // Logic Pro
-    case 22: // Garageband
-    case 26: // Studio One
-    case 38: // Waveform
-    case 45: // Sadie
-      return true;
-    case 9: // Ableton Live
-      return hostVersion == 0;
-    default:
-      return false;
-  }
 }
 
 void Velquin::OnParamChange(int paramIdx, int source, int sampleOffset)
@@ -52,15 +37,16 @@ void Velquin::OnParamChange(int paramIdx, int source, int sampleOffset)
   if (source == kHost && param && !param->GetCanAutomate())
     return;
 
+  bool rebuilt = false;
   if (param)
-    ApplyParameter(paramIdx, param->Value());
+    rebuilt = ApplyParameter(paramIdx, param->Value());
   else
     RunCommand(paramIdx);
 
-  UpdateLatency();
+  UpdateLatency(rebuilt);
 }
 
-void Velquin::ApplyParameter(int paramIdx, double value)
+bool Velquin::ApplyParameter(int paramIdx, double value)
 {
   const int intValue = static_cast<int>(value); // enumerations: truncated toward zero
   switch (paramIdx)
@@ -83,26 +69,25 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       if (intValue != mOsMode.load())
       {
         mOsMode = intValue;
-        platform::ScopedLock lock(mDspLock);
-        mOversampler.SetFactor(OversamplingFactorOfOsMode(intValue));
-        InitDsp();
+        if (tPassOf != this)
+          return InitDsp();
       }
       break;
     case kGain:
       mGain = value;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kAttack:
       mAttack = value;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kRelease:
       mRelease = value;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kAutoRelease:
       mAutoRelease = intValue;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kLookAhead:
       // Rebuilding resets the whole engine: a preset or editor that sends the look-ahead it
@@ -110,17 +95,17 @@ void Velquin::ApplyParameter(int paramIdx, double value)
       if (intValue != mLookAhead.load())
       {
         mLookAhead = intValue;
-        platform::ScopedLock lock(mDspLock);
-        InitDsp();
+        if (tPassOf != this)
+          return InitDsp();
       }
       break;
     case kCeiling:
       mCeiling = value;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kDrive:
       mDrive = value;
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     case kChLink:
       mChannelLink = value; // read per sample by the engine
@@ -138,12 +123,13 @@ void Velquin::ApplyParameter(int paramIdx, double value)
     case koutputmode:
       mCeilingMode = intValue;
       RefreshEditor();
-      UpdateDspCoefficients();
+      PublishSettings();
       break;
     default:
       // "Online Update Check" is only kept in the parameter itself (host state, preset files).
       break;
   }
+  return false;
 }
 
 void Velquin::RunCommand(int command)
@@ -193,17 +179,40 @@ void Velquin::RunCommand(int command)
   }
 }
 
-void Velquin::UpdateLatency()
+void Velquin::OnParamReset(int source)
 {
-  // Only a rebuild changes the engine's set-up, and every rebuild computes its latency under
-  // the DSP lock; here it is handed on, never recomputed from a set-up that may be going away.
-  int latency = 0;
-  BesideRebuilds([this, &latency] {
-    latency = mComputedLatency.load();
+  const Velquin* outer = std::exchange(tPassOf, this);
+  IPlugInstance::OnParamReset(source);
+  tPassOf = outer;
+  if (outer == this)
+    return;
+  UpdateLatency(InitDsp());
+}
+
+void Velquin::UpdateLatency(bool rebuilt)
+{
+  mRequestedLatency = mComputedLatency.load();
+  // The thread that rebuilt tells the host; a change that rebuilt nothing has nothing to tell,
+  // and may come on the audio thread (VST2 automation), which must not call the host for it.
+  if (rebuilt)
+    HandOverLatency(false);
+}
+
+void Velquin::HandOverLatency(bool evenProTools)
+{
+  // Where the change was made, so that the host has it before its next block, also when it
+  // never idles the plug-in: hosts read the latency when told, on this thread (a host's UI or
+  // set-up thread; the format wrapper holds back what must wait for its own thread). Pro Tools
+  // takes it at the start of an audio block, an unidentified host is told nothing yet. A rebuild
+  // on another thread may change it meanwhile: told until the host has the one that stands.
+  const int host = GetHost();
+  if (host == kHostUninit || (host == kHostProTools && !evenProTools))
+    return;
+  for (int latency = mComputedLatency.load(); latency != GetLatency(); latency = mComputedLatency.load())
+  {
     mRequestedLatency = latency;
-  });
-  if (IsImmediateLatencyHost(GetHost(), GetHostVersion()) && GetLatency() != latency)
-    SetLatency(latency);
+    ApplyLatency(latency);
+  }
 }
 
 int Velquin::ComputeLatency() const
@@ -211,10 +220,10 @@ int Velquin::ComputeLatency() const
   // The resampling chain's measured round-trip delay plus the look-ahead ring at the host rate;
   // the ring delays by its length - 1 oversampled samples. Both parts are exact with our
   // resamplers (an impulse comes out exactly this much later), so no factor gets a correction.
-  const int factor = mOversampler.Factor();
-  const int resamplingDelay = mOversampler.Delay(factor); // 0 for 1x and before the first build
-  const int ringDelay = mLimiters[0].LookAheadLength() - 1;
-  switch (mOsMode.load())
+  const int factor = mOversampler->Factor();
+  const int resamplingDelay = mOversampler->Delay(factor); // 0 for 1x and before the first build
+  const int ringDelay = (*mLimiters)[0].LookAheadLength() - 1;
+  switch (mBuiltFor.osMode)
   {
     case 0: return resamplingDelay + ringDelay;
     case 1: return resamplingDelay + ringDelay / 2;
@@ -233,17 +242,10 @@ void Velquin::ApplyLatency(int latencySamples)
 
 void Velquin::OnReset()
 {
-  platform::ScopedLock lock(mDspLock);
-  const double sampleRate = GetSampleRate();
-  const int blockSize = IPlugProcessor::GetBlockSize();
-  if (sampleRate == mSampleRate.load() && blockSize == mBlockSize.load())
+  if (!InitDsp())
     return;
-  mSampleRate = sampleRate;
-  mBlockSize = blockSize;
-  InitDsp();
   mRequestedLatency = mComputedLatency.load();
-  if (GetLatency() != mRequestedLatency.load())
-    ApplyLatency(mRequestedLatency);
+  HandOverLatency(true);
 }
 
 void Velquin::SetGuiScaleParam(double scale)

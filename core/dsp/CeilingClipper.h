@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/dsp/Decibels.h"
-#include "framework/core/Relaxed.h"
 
 namespace velquin {
 
@@ -12,9 +11,8 @@ namespace velquin {
 // of -0.1 dB the curve approaches 0.988514 and the clamp is 0.988553. The two stay different
 // on purpose: the clamp only catches what the curve cannot.
 //
-// Threads: Process on the audio thread (it alone writes the gain ratio). Reset and SetParams
-// may run on another thread while Process runs; every setting is read and written whole, so a
-// sample sees each setting either old or new. Nothing allocates.
+// Threads: the audio thread's, like Process (or, while no block runs, the thread that holds the
+// DSP lock). Nothing allocates.
 class CeilingClipper
 {
 public:
@@ -22,7 +20,7 @@ public:
   CeilingClipper() noexcept { SetParams(0.0, 0.0, 0.0); }
 
   // dB divisor 6 / ln 2, so exp(dB / divisor) = 2^(dB/6).
-  void Reset() noexcept { mDbDivisor.store(kSixDbPerDoublingDivisor); }
+  void Reset() noexcept { mDbDivisor = kSixDbPerDoublingDivisor; }
 
   // The knee starts 0.01 dB below the lower of the ceiling and the knee reference (the
   // plug-in passes minus the drive), so the driven signal bends before it reaches the ceiling.
@@ -66,7 +64,7 @@ public:
 
   Running Load() const noexcept
   {
-    return Running{mDriveGain.load(), mKneeStart.load(), mKneeHeight.load(), mInverseKneeHeight.load(), mGainRatio};
+    return Running{mDriveGain, mKneeStart, mKneeHeight, mInverseKneeHeight, mGainRatio};
   }
   void Store(const Running& running) noexcept { mGainRatio = running.gainRatio; }
 
@@ -81,24 +79,24 @@ public:
   // Gain applied to the last sample after the drive: output / (input x drive gain), 1 for 0.
   double GainRatio() const noexcept { return mGainRatio; }
   // Final clamp bounds: +-10^(ceiling dB / 20), 0 at or below -144 dB.
-  double UpperClamp() const noexcept { return mUpperClamp.load(); }
-  double LowerClamp() const noexcept { return mLowerClamp.load(); }
+  double UpperClamp() const noexcept { return mUpperClamp; }
+  double LowerClamp() const noexcept { return mLowerClamp; }
 
-  double DbDivisor() const noexcept { return mDbDivisor.load(); }
-  double DriveGain() const noexcept { return mDriveGain.load(); }
-  double KneeStart() const noexcept { return mKneeStart.load(); }
-  double KneeHeight() const noexcept { return mKneeHeight.load(); }
-  double CeilingLevel() const noexcept { return mCeilingLevel.load(); }
+  double DbDivisor() const noexcept { return mDbDivisor; }
+  double DriveGain() const noexcept { return mDriveGain; }
+  double KneeStart() const noexcept { return mKneeStart; }
+  double KneeHeight() const noexcept { return mKneeHeight; }
+  double CeilingLevel() const noexcept { return mCeilingLevel; }
 
 private:
-  Relaxed<double> mDbDivisor{kSixDbPerDoublingDivisor};
-  Relaxed<double> mDriveGain{1.0};
-  Relaxed<double> mKneeStart{1.0};
-  Relaxed<double> mKneeHeight{1.0};
-  Relaxed<double> mInverseKneeHeight{1.0};
-  Relaxed<double> mCeilingLevel{1.0};
-  Relaxed<double> mUpperClamp{1.0};
-  Relaxed<double> mLowerClamp{-1.0};
+  double mDbDivisor = kSixDbPerDoublingDivisor;
+  double mDriveGain = 1.0;
+  double mKneeStart = 1.0;
+  double mKneeHeight = 1.0;
+  double mInverseKneeHeight = 1.0;
+  double mCeilingLevel = 1.0;
+  double mUpperClamp = 1.0;
+  double mLowerClamp = -1.0;
   double mGainRatio = 1.0; // audio thread only
 };
 

@@ -10,9 +10,9 @@ namespace velquin {
 // Peak follower with attack, hold and release: the ballistics of the meters and of the
 // limiter's detectors.
 //
-// Threads: Process and Reset run on the audio thread. The coefficient, hold and mode setters
-// may run on another thread while Process runs; each of those fields is read and written
-// whole. Envelope() and Mode() may be read from any thread (meter display, host queries).
+// Threads: Process, Reset and the setters run on the audio thread (or, while no block runs,
+// under the DSP lock). Envelope() and Mode() may be read from any thread (meter display, host
+// queries): those fields are read and written whole.
 // Nothing here allocates.
 class EnvelopeFollower
 {
@@ -57,8 +57,7 @@ public:
 
   // The follower's running state and settings as plain values, for hot loops: Load() once,
   // Process per sample, Store() once. The settings are read once at Load(); Store() writes
-  // back only what Process changes (envelope, state, hold counter), so a setting changed by
-  // another thread meanwhile survives and takes effect from the next Load().
+  // back only what Process changes (envelope, state, hold counter).
   struct Running
   {
     double envelope;           // last output before the gain-reduction flip

@@ -91,12 +91,12 @@ void LookAheadLimiter::ResetBuffer() noexcept
 void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double attackSeconds, double releaseSeconds,
                                  int32_t autoRelease) noexcept
 {
-  mThreshold.store(std::exp(thresholdDb / mDbDivisor));
-  mInputGain.store(std::exp(inputGainDb / mDbDivisor));
-  mThresholdDb.store(thresholdDb);
-  mAttackSeconds.store(attackSeconds);
-  mReleaseSeconds.store(releaseSeconds);
-  mAutoRelease.store(autoRelease);
+  mThreshold = std::exp(thresholdDb / mDbDivisor);
+  mInputGain = std::exp(inputGainDb / mDbDivisor);
+  mThresholdDb = thresholdDb;
+  mAttackSeconds = attackSeconds;
+  mReleaseSeconds = releaseSeconds;
+  mAutoRelease = autoRelease;
 
   // The gain smoother and the automatic-release detector are signal state here, not
   // settings: Init sets them up and Process glides the smoother, so they are left alone.
@@ -108,10 +108,10 @@ void LookAheadLimiter::SetParams(double thresholdDb, double inputGainDb, double 
 LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
 {
   Running r;
-  r.inputGain = mInputGain.load();
-  r.threshold = mThreshold.load();
-  r.thresholdDb = mThresholdDb.load();
-  r.autoRelease = mAutoRelease.load();
+  r.inputGain = mInputGain;
+  r.threshold = mThreshold;
+  r.thresholdDb = mThresholdDb;
+  r.autoRelease = mAutoRelease;
   r.lookAheadLength = mLookAheadLength;
   r.ringSize = mRingSize;
   r.writePosition = mWritePosition;

@@ -11,7 +11,6 @@
 #include "core/dsp/EnvelopeFollower.h"
 #include "core/dsp/AutoReleaseCurve.h"
 #include "core/dsp/BlockKernels.h"
-#include "framework/core/Relaxed.h"
 
 namespace velquin {
 
@@ -21,9 +20,9 @@ namespace velquin {
 // into a delay ring at the segment's first sample. Process returns the delayed sample and
 // leaves its gain in SmoothedGain(); the caller applies it (after channel linking).
 //
-// Threads: Init allocates and replaces the ring: call it before processing or under the DSP
-// lock. SetParams may run on another thread while Process runs: it writes settings only, each
-// read and written whole. Process runs on the audio thread and never allocates.
+// Threads: Init allocates: call it before the limiter processes (the plug-in initialises a new
+// one aside and swaps it in). SetParams runs where Process does, on the audio thread (or while
+// no block runs, under the DSP lock). Process never allocates.
 class LookAheadLimiter
 {
 public:
@@ -64,12 +63,12 @@ public:
   double LookAheadMs() const noexcept { return mLookAheadMs; }
   double Rate() const noexcept { return mRate; }
   int32_t SegmentLength() const noexcept { return mSegmentLength; }
-  double Threshold() const noexcept { return mThreshold.load(); }
-  double InputGain() const noexcept { return mInputGain.load(); }
-  double ThresholdDb() const noexcept { return mThresholdDb.load(); }
-  double AttackSeconds() const noexcept { return mAttackSeconds.load(); }
-  double ReleaseSeconds() const noexcept { return mReleaseSeconds.load(); }
-  int32_t AutoRelease() const noexcept { return mAutoRelease.load(); }
+  double Threshold() const noexcept { return mThreshold; }
+  double InputGain() const noexcept { return mInputGain; }
+  double ThresholdDb() const noexcept { return mThresholdDb; }
+  double AttackSeconds() const noexcept { return mAttackSeconds; }
+  double ReleaseSeconds() const noexcept { return mReleaseSeconds; }
+  int32_t AutoRelease() const noexcept { return mAutoRelease; }
   const EnvelopeFollower& GainSmoother() const noexcept { return mGainSmoother; }
   const EnvelopeFollower& LevelDetector() const noexcept { return mLevelDetector; }
   const EnvelopeFollower& AutoReleaseDetector() const noexcept { return mAutoReleaseDetector; }
@@ -131,25 +130,25 @@ private:
   EnvelopeFollower mGainSmoother;         // Hard mode: glides the held gain over the segment
   EnvelopeFollower mLevelDetector;        // attack/release level of the input after input gain
   EnvelopeFollower mAutoReleaseDetector;  // all times 0: instantaneous level
-  Relaxed<double> mRate{0.0};             // set by Init, read by SetParams on any thread
+  double mRate = 0.0;                     // set by Init, read by SetParams
   int32_t mSegmentSign = 0;               // -1, 0, +1: what defines the current segment
   int32_t mSegmentLength = 0;             // samples after the first; stops above the look-ahead
   double mSegmentPeak = 0.0;              // largest detector value in the segment
   double mHeldGain = 1.0;                 // last gain taken out of the ring
   double mPreviousSample = 0.0;           // previous input after input gain (Hard mode slope)
-  Relaxed<double> mDbDivisor{kSixDbPerDoublingDivisor};
+  double mDbDivisor = kSixDbPerDoublingDivisor;
   double mLookAheadMs = 0.0;
   int32_t mLookAheadLength = 0;           // ring entries
   int32_t mRingSize = 0;                  // doubles
   std::unique_ptr<double[]> mRing;        // entries of (sample, gain or -1, segment length)
   std::unique_ptr<double[]> mGlideCoefficients; // Hard-mode smoother coefficient per length slot
   int32_t mWritePosition = 0;             // index in doubles; a multiple of kEntryWidth
-  Relaxed<double> mThreshold{1.0};
-  Relaxed<double> mInputGain{1.0};
-  Relaxed<double> mThresholdDb{0.0};
-  Relaxed<double> mReleaseSeconds{0.0};
-  Relaxed<double> mAttackSeconds{0.0};
-  Relaxed<int32_t> mAutoRelease{0};
+  double mThreshold = 1.0;
+  double mInputGain = 1.0;
+  double mThresholdDb = 0.0;
+  double mReleaseSeconds = 0.0;
+  double mAttackSeconds = 0.0;
+  int32_t mAutoRelease = 0;
   double mSmoothedGain = 1.0;
   // Automatic release: the last level measured and its coefficient, so a steady level (most
   // often one below the knee) costs no logarithm or exponential. NaN: nothing cached.

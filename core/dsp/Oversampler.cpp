@@ -47,8 +47,7 @@ bool Oversampler::Build(int32_t factor, int32_t maximumFactor, double sampleRate
       blockSize > kLargestBlockSize)
     return false;
 
-  if (IsBuilt() && blockSize == mBlockSize &&
-      static_cast<int64_t>(sampleRate) == static_cast<int64_t>(mSampleRate))
+  if (IsBuiltFor(sampleRate, blockSize))
   {
     SetFactor(factor);
     return true;

@@ -72,6 +72,12 @@ public:
   int32_t DownInputLength() const noexcept { return mDownInputLength; }
   double TransitionBandPercent() const noexcept { return mTransitionBandPercent; }
   bool IsBuilt() const noexcept { return mUpSets[0][0] != nullptr; }
+  // Whether the resamplers are built for this rate and block size: Build would keep them. They
+  // depend on the whole-number rate only.
+  bool IsBuiltFor(double sampleRate, int32_t blockSize) const noexcept
+  {
+    return IsBuilt() && blockSize == mBlockSize && static_cast<int64_t>(sampleRate) == static_cast<int64_t>(mSampleRate);
+  }
 
   // Round-trip delay of the up- and down-sampling of `factor`, in host samples: what the
   // resamplers are built to delay by (an impulse comes out exactly this much later). 0 for

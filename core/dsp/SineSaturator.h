@@ -2,15 +2,14 @@
 
 #include <cmath>
 
-#include "framework/core/Relaxed.h"
 
 namespace velquin {
 
 // Sine-shaped waveshaper with a hard bound at +-1. The curve bends more as the "Gain" rises:
 // the angle is gainDb / 12 / 200 x pi, and sin(angle x u) / sin(angle) keeps full scale at 1.
 //
-// Threads: Process on the audio thread; Reset and SetGainDb may run on another thread while
-// Process runs (every setting is read and written whole). Nothing allocates.
+// Threads: the audio thread's, like Process (or, while no block runs, the thread that holds the
+// DSP lock). Nothing allocates.
 class SineSaturator
 {
 public:
@@ -26,20 +25,20 @@ public:
   double Process(double x) const noexcept
   {
     const double u = x < -1.0 ? -1.0 : (x > 1.0 ? 1.0 : x);
-    const double v = std::sin(mAngle.load() * u) / mNormaliser.load();
+    const double v = std::sin(mAngle * u) / mNormaliser;
     return v < -1.0 ? -1.0 : (v > 1.0 ? 1.0 : v);
   }
 
-  double Divisor() const noexcept { return mDivisor.load(); }
-  double Amount() const noexcept { return mAmount.load(); }
-  double Angle() const noexcept { return mAngle.load(); }
-  double Normaliser() const noexcept { return mNormaliser.load(); }
+  double Divisor() const noexcept { return mDivisor; }
+  double Amount() const noexcept { return mAmount; }
+  double Angle() const noexcept { return mAngle; }
+  double Normaliser() const noexcept { return mNormaliser; }
 
 private:
-  Relaxed<double> mDivisor{kDivisor};
-  Relaxed<double> mAmount{0.0};
-  Relaxed<double> mAngle{0.0};
-  Relaxed<double> mNormaliser{0.0};
+  double mDivisor = kDivisor;
+  double mAmount = 0.0;
+  double mAngle = 0.0;
+  double mNormaliser = 0.0;
 };
 
 } // namespace velquin

@@ -90,19 +90,24 @@ void IPlugProcessor::ProcessBlock(double** inputs, double** outputs, int nFrames
 void IPlugProcessor::SetSampleRateAndBlockSize(double sampleRate, int blockSize)
 {
   blockSize = std::clamp(blockSize, 1, 1 << 16);
-  platform::ScopedLock lock(mProcessingLock);
-  if (sampleRate > 0.0)
-    mSampleRate.store(sampleRate);
-  mBlockSize.store(blockSize);
-  mInputStorage.assign(static_cast<size_t>(kMaxChannels * blockSize), 0.0);
-  mOutputStorage.assign(static_cast<size_t>(kMaxChannels * blockSize), 0.0);
-  for (int c = 0; c < kMaxChannels; ++c)
+  // Allocated before the lock is taken: the audio thread waits for the swap only.
+  std::vector<double> inputStorage(static_cast<size_t>(kMaxChannels * blockSize), 0.0);
+  std::vector<double> outputStorage(static_cast<size_t>(kMaxChannels * blockSize), 0.0);
   {
-    mInputs[c] = mInputStorage.data() + c * blockSize;
-    mOutputs[c] = mOutputStorage.data() + c * blockSize;
+    platform::ScopedLock lock(mProcessingLock);
+    if (sampleRate > 0.0)
+      mSampleRate.store(sampleRate);
+    mBlockSize.store(blockSize);
+    mInputStorage.swap(inputStorage);
+    mOutputStorage.swap(outputStorage);
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      mInputs[c] = mInputStorage.data() + c * blockSize;
+      mOutputs[c] = mOutputStorage.data() + c * blockSize;
+    }
+    std::fill(mBypassDelay.begin(), mBypassDelay.end(), 0.0);
+    mBypassWritePos = 0;
   }
-  std::fill(mBypassDelay.begin(), mBypassDelay.end(), 0.0);
-  mBypassWritePos = 0;
   OnReset();
 }
 

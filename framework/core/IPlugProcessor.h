@@ -28,9 +28,10 @@ std::vector<IOConfig> ParseChannelIO(const char* channelIOStr);
 // scratch), and never more frames than the announced block size (longer host blocks are split).
 //
 // One lock guards processing: the host's whole block runs under it, and so does every change
-// of rate and block size (the work buffers are resized under it, so a host that changes the
+// of rate and block size (new work buffers are swapped in under it, so a host that changes the
 // set-up while its audio thread is still inside a block never pulls a buffer from under it).
 // The plug-in takes the same lock for its own engine work (its DSP lock); it is recursive.
+// Nothing slow runs under it: what a set-up change allocates is made before it is taken.
 class IPlugProcessor
 {
 public:
@@ -43,7 +44,8 @@ public:
 
   // The engine. Audio thread.
   virtual void ProcessBlock(double** inputs, double** outputs, int nFrames);
-  // Rate or block size may have changed, or processing was suspended.
+  // Rate or block size may have changed, or processing was suspended. Called without the
+  // processing lock: a plug-in that rebuilds builds aside and takes the lock for its swap only.
   virtual void OnReset() {}
   // The current gain reduction in dB; 0.0 unless the plug-in measures one.
   virtual double GetGainReductionDb() { return 0.0; }
@@ -61,8 +63,8 @@ public:
   int NInChansConnected() const { return mInputsConnected.load(); }
   int NOutChansConnected() const { return mOutputsConnected.load(); }
 
-  // Set-up, from the format wrapper: under the processing lock, stores rate and block size,
-  // sizes the work buffers, then runs OnReset.
+  // Set-up, from the format wrapper: stores rate and block size and swaps in work buffers of
+  // that size under the processing lock, then runs OnReset (without it).
   void SetSampleRateAndBlockSize(double sampleRate, int blockSize);
   void SetChannelConnections(int inputsConnected, int outputsConnected);
   void SetBypassed(bool bypassed) { mBypassed.store(bypassed); }

@@ -55,8 +55,9 @@ public:
   // Identifies the host once; later calls change nothing.
   void SetHost(const char* productText, unsigned version);
 
-  // Reports every parameter to OnParamChange with the given source, index order.
-  void OnParamReset(int source);
+  // Reports every parameter to OnParamChange with the given source, index order. A plug-in may
+  // wrap the pass, to act once on what the whole of it changed.
+  virtual void OnParamReset(int source);
 
   // Host state. The defaults write and read the parameter values as doubles; a plug-in with
   // its own state format overrides both. A state that is not applied changes nothing.

@@ -351,7 +351,7 @@ void IPlugVST2::Open()
   }
   mPlug->OnParamReset(kReset);
   // Without an open editor the host's idle requests, or the system's idle timer where there is
-  // one, are the only UI-thread time we get; the latency hand-over needs it.
+  // one, are the only UI-thread time we get for the plug-in's deferred work.
   CallHost(HostOpcode::NeedIdle);
   if (!mIdleTimer)
     mIdleTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { RunIdleTick(); });

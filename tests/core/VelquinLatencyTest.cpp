@@ -134,7 +134,7 @@ TEST(VelquinLatency, SourcesOutsideResetHostPresetAndEditorDoNothingNotEvenTheLa
 
 namespace {
 
-enum class HandOver { AtOnce, AtIdle, AtBlock, Never };
+enum class HandOver { AtOnce, AtBlock, Never };
 
 struct HostCase
 {
@@ -146,20 +146,22 @@ struct HostCase
 
 } // namespace
 
+// Every identified host hears of a new latency inside the change, on the thread that made it,
+// without waiting for idle time that a host may never give; Pro Tools takes it at the start of
+// the next audio block, and a host that never identified itself is told nothing.
 TEST(VelquinLatency, EachHostGetsANewLatencyAtItsOwnMoment)
 {
   const HostCase cases[] = {
     {"Fruity Wrapper", 0, 7, HandOver::AtOnce},
     {"Logic Pro X", 0, 21, HandOver::AtOnce},
-    {"GarageBand", 0, 22, HandOver::AtOnce},
     {"PreSonus Studio One", 0, 26, HandOver::AtOnce},
-    {"Waveform 12", 0, 38, HandOver::AtOnce},
-    {"SADiE", 0, 45, HandOver::AtOnce},
     {"Ableton Live 11", 0, 9, HandOver::AtOnce},
-    {"Ableton Live 11", 0x0B0300, 9, HandOver::AtIdle},
-    {"REAPER", 0x60000, 1, HandOver::AtIdle},
-    {"Cubase", 0, 3, HandOver::AtIdle},
-    {"Some New Host", 0, 0, HandOver::AtIdle},
+    {"Ableton Live 11", 0x0B0300, 9, HandOver::AtOnce},
+    {"REAPER", 0x60000, 1, HandOver::AtOnce},
+    {"Cubase", 0, 3, HandOver::AtOnce},
+    {"Ardour", 0, 28, HandOver::AtOnce},
+    {"Bitwig Studio", 0, 34, HandOver::AtOnce},
+    {"Some New Host", 0, 0, HandOver::AtOnce},
     {"ProTools", 0, 2, HandOver::AtBlock},
     {nullptr, 0, -1, HandOver::Never},
   };
@@ -177,17 +179,36 @@ TEST(VelquinLatency, EachHostGetsANewLatencyAtItsOwnMoment)
     EXPECT_EQ(engine.plug.GetRequestedLatency(), 2560);
     const bool atOnce = c.handOver == HandOver::AtOnce;
     EXPECT_EQ(engine.plug.GetLatency(), atOnce ? 2560 : 512) << "inside the change";
-
-    engine.plug.OnIdleTick();
-    const bool byIdle = atOnce || c.handOver == HandOver::AtIdle;
-    EXPECT_EQ(engine.plug.GetLatency(), byIdle ? 2560 : 512) << "after the idle tick";
+    EXPECT_EQ(engine.host.latencies, atOnce ? std::vector<int>{2560} : std::vector<int>{});
 
     engine.Process({std::vector<double>(64, 0.0), std::vector<double>(64, 0.0)});
-    const bool byBlock = byIdle || c.handOver == HandOver::AtBlock;
+    const bool byBlock = atOnce || c.handOver == HandOver::AtBlock;
     EXPECT_EQ(engine.plug.GetLatency(), byBlock ? 2560 : 512) << "after an audio block";
 
+    engine.plug.OnIdleTick(); // idle time changes nothing more
+    EXPECT_EQ(engine.plug.GetLatency(), byBlock ? 2560 : 512) << "after the idle tick";
     EXPECT_EQ(engine.host.latencies, byBlock ? std::vector<int>{2560} : std::vector<int>{});
   }
+}
+
+// A state or preset brings "OS Mode" and "Look Ahead" in one pass: the engine is rebuilt once
+// and the host told once, of the latency of both together, before the restore returns.
+TEST(VelquinLatency, APassOverAllParametersTellsTheHostOnceOfTheLatencyOfTheWhole)
+{
+  Engine engine;
+  engine.plug.SetHost("REAPER", 0x60000);
+  engine.plug.OnParamReset(kReset);
+  engine.host.latencies.clear();
+  const int eightTimesLong = MeasuredDelay(8) + (2561 - 1) / 8; // resampling plus the long ring
+
+  engine.plug.GetParam(kOsMode)->Set(3);
+  engine.plug.GetParam(kLookAhead)->Set(1);
+  engine.plug.OnParamReset(kPresetRecall);
+
+  EXPECT_EQ(engine.plug.GetOversamplingFactor(), 8);
+  EXPECT_EQ(engine.plug.GetComputedLatency(), eightTimesLong);
+  EXPECT_EQ(engine.host.latencies, std::vector<int>{eightTimesLong});
+  EXPECT_EQ(engine.plug.GetLatency(), eightTimesLong);
 }
 
 TEST(VelquinLatency, ResetAfterARateChangeHandsTheLatencyOverOnlyToAnIdentifiedHost)

@@ -3,10 +3,13 @@
 // that switch oversampling and look-ahead, saves state, idles, and (VST2) suspends, resumes and
 // changes rate and block size. Built in every tree; the ThreadSanitizer tree is where it earns
 // its keep, but the end results are checked everywhere: after a state restore made during
-// processing, the latency and the sound are those of a fresh instance with that state.
+// processing, the latency and the sound are those of a fresh instance with that state; a
+// setting flipped from the UI thread while audio plays ends exactly as its last value; and a
+// host that never idles the plug-in hears of every latency change and compensates it.
 
 #include "framework/vst2/Vst2Abi.h"
 #include "tests/support/ScopedDataHome.h"
+#include "tests/tools/RecordingListener.h"
 #include "tests/support/StateSettings.h"
 #include "tools/host/HostedPlugin.h"
 #include "tools/host/Vst2Plugin.h"
@@ -231,6 +234,184 @@ TEST_P(DeliverableConcurrency, StaysConsistentWhileTheUiThreadRestoresStateDurin
   for (size_t i = 0; i < stressed.size(); ++i)
     largest = std::max(largest, std::fabs(stressed[i] - reference[i]));
   EXPECT_LT(largest, 1e-6f);
+}
+
+// Every setting a host or the editor can change, flipped from the UI thread while the audio
+// thread plays, ends with the engine exactly as an instance that had the last value all along
+// (once the followers have forgotten the earlier values). The flips arrive as restored states
+// (both formats) and, in VST2, also as the host's parameter calls, which come on its own thread.
+struct FlippedSetting
+{
+  const char* name;
+  double first;  // normalized values, flipped between; the last flip sets `last`
+  double last;
+};
+
+constexpr FlippedSetting kFlippedSettings[] = {
+  {"Gain", 0.7, 0.4},          {"Attack", 0.1, 0.05},      {"Release", 0.1, 0.05},
+  {"Auto Release", 1.0, 0.0},  {"Ceiling", 0.6, 0.9},      {"Drive", 0.5, 0.2},
+  {"Channel Link", 0.0, 0.5},  {"Meter Mode", 1.0, 0.5},   {"Saturation Mode", 1.0, 0.0},
+  {"Ceiling Mode", 1.0, 0.0},
+};
+
+// A lost setting shows only when the last flip meets the audio thread inside a block, so there
+// are many rounds of a few flips each, and the sound is compared after every round.
+#ifdef VELQUIN_FEWER_CYCLES
+constexpr int kRounds = 8;
+#else
+constexpr int kRounds = 40;
+#endif
+constexpr int kFlipsPerRound = 8;
+// After a round's last flip: the followers of these settings (10 ms at most) and the look-ahead
+// ring have forgotten the other value well before this; then the sound is compared.
+constexpr long kSettleBlocks = static_cast<long>(kSampleRate) / 4 / kBlockFrames;
+constexpr long kComparedBlocks = 4;
+
+TEST_P(DeliverableConcurrency, EverySettingFlippedFromTheUiThreadWhileAudioPlaysEndsAsItsLastValue)
+{
+  // One instance of each role for all settings: what one setting left behind is forgotten
+  // before anything of the next is compared.
+  auto maker = Load();
+  Activate(*maker);
+  maker->SetParameterValue(host::FindParameter(*maker, "Gain"), 0.6); // limits and saturates
+  const std::vector<std::uint8_t> base = maker->SaveState();
+  auto plugin = Load();
+  Activate(*plugin);
+  auto* vst2 = dynamic_cast<host::Vst2Plugin*>(plugin.get());
+  auto fresh = Load();
+  Activate(*fresh);
+
+  for (const FlippedSetting& setting : kFlippedSettings)
+  {
+    SCOPED_TRACE(setting.name);
+    // States that differ in this setting only.
+    const int index = host::FindParameter(*maker, setting.name);
+    ASSERT_GE(index, 0);
+    ASSERT_TRUE(maker->RestoreState(base));
+    maker->SetParameterValue(index, setting.first);
+    const std::vector<std::uint8_t> firstState = maker->SaveState();
+    maker->SetParameterValue(index, setting.last);
+    const std::vector<std::uint8_t> lastState = maker->SaveState();
+    ASSERT_TRUE(plugin->RestoreState(firstState));
+
+    // The audio thread keeps every block it plays.
+    std::atomic<bool> stop{false};
+    std::atomic<long> blocks{0};
+    std::vector<float> played;
+    std::thread audio([&] {
+      std::vector<float> inL(kBlockFrames), inR(kBlockFrames), outL(kBlockFrames), outR(kBlockFrames);
+      for (long block = 0; !stop.load(); ++block)
+      {
+        FillLoud(inL, inR, block * kBlockFrames);
+        float* in[2] = {inL.data(), inR.data()};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin->Process(in, out, kBlockFrames);
+        played.insert(played.end(), outL.begin(), outL.end());
+        played.insert(played.end(), outR.begin(), outR.end());
+        blocks = block + 1;
+      }
+    });
+
+    std::vector<long> comparedFrom;
+    for (int round = 0; round < kRounds; ++round)
+    {
+      for (int flip = 0; flip < kFlipsPerRound; ++flip)
+      {
+        const bool toLast = flip % 2 == 1;
+        // VST2 hosts also send their own parameter calls from this thread.
+        if (vst2 && flip % 4 == 3)
+          plugin->SetParameterValue(index, toLast ? setting.last : setting.first);
+        else
+          ASSERT_TRUE(plugin->RestoreState(toLast ? lastState : firstState));
+      }
+      const long from = blocks.load() + 1 + kSettleBlocks;
+      comparedFrom.push_back(from);
+      while (blocks.load() < from + kComparedBlocks)
+        std::this_thread::yield();
+    }
+    stop = true;
+    audio.join();
+
+    // The same input from the first frame on, with the last value all along.
+    ASSERT_TRUE(fresh->RestoreState(lastState));
+    const std::vector<float> reference = Render(*fresh, static_cast<int>(blocks.load()));
+    ASSERT_EQ(played.size(), reference.size());
+    for (size_t round = 0; round < comparedFrom.size(); ++round)
+    {
+      float largest = 0.0f;
+      const size_t first = static_cast<size_t>(comparedFrom[round]) * 2 * kBlockFrames;
+      const size_t end = first + static_cast<size_t>(kComparedBlocks) * 2 * kBlockFrames;
+      for (size_t i = first; i < end; ++i)
+        largest = std::max(largest, std::fabs(played[i] - reference[i]));
+      EXPECT_LT(largest, 1e-6f) << "round " << round;
+    }
+  }
+}
+
+// A host that never idles a plug-in without an editor (Ardour does not) and identifies as
+// Ardour restores a saved project state, then plays: it has been told the new latency once,
+// inside the restore, and that latency is where an impulse comes out; the same after the host
+// restarts processing at another rate.
+struct RestoredSetUp
+{
+  int osMode;
+  int lookAhead;
+};
+
+TEST_P(DeliverableConcurrency, AHostThatNeverIdlesHearsTheLatencyOfARestoredStateAndItIsExact)
+{
+  constexpr RestoredSetUp kSetUpsToRestore[] = {{3, 0}, {0, 1}, {3, 1}, {4, 1}};
+  const host::HostIdentity ardour{"Ardour", "Ardour Community", 70300};
+  for (const RestoredSetUp& setUp : kSetUpsToRestore)
+  {
+    SCOPED_TRACE(::testing::Message() << "OS mode " << setUp.osMode << ", look-ahead " << setUp.lookAhead);
+    std::vector<std::uint8_t> state;
+    {
+      auto maker = Load();
+      state = StateFor(maker->SaveState(), {setUp.osMode, setUp.lookAhead});
+    }
+    auto plugin = GetParam().isVst2 ? std::unique_ptr<HostedPlugin>(std::make_unique<host::Vst2Plugin>(GetParam().path, ardour))
+                                    : host::LoadPlugin(GetParam().path, ardour);
+    host::test::RecordingListener listener;
+    plugin->SetListener(&listener);
+    Activate(*plugin);
+    const int before = plugin->LatencySamples();
+    ASSERT_TRUE(plugin->RestoreState(state));
+    const std::vector<int> told = listener.Latencies();
+    ASSERT_EQ(told.size(), 1u) << "told once, inside the restore";
+    EXPECT_NE(told[0], before);
+    EXPECT_EQ(plugin->LatencySamples(), told[0]);
+
+    // Where an impulse comes out, well after the resamplers have filled, in a second of audio.
+    auto measuredDelay = [&plugin] {
+      const int frames = static_cast<int>(kSampleRate);
+      const int at = 8192 + 77;
+      std::vector<float> input(static_cast<size_t>(frames), 0.0f), output;
+      input[static_cast<size_t>(at)] = 0.5f;
+      std::vector<float> outL(kBlockFrames), outR(kBlockFrames);
+      for (int offset = 0; offset + kBlockFrames <= frames; offset += kBlockFrames)
+      {
+        float* in[2] = {input.data() + offset, input.data() + offset};
+        float* out[2] = {outL.data(), outR.data()};
+        plugin->Process(in, out, kBlockFrames);
+        output.insert(output.end(), outL.begin(), outL.end());
+      }
+      const auto loudest = std::max_element(output.begin(), output.end(),
+                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+      return static_cast<int>(loudest - output.begin()) - at;
+    };
+    EXPECT_EQ(measuredDelay(), told[0]);
+    EXPECT_EQ(listener.Latencies().size(), 1u) << "nothing more while playing";
+
+    plugin->Deactivate();
+    plugin->Activate(ProcessSetup{44100.0, kBlockFrames});
+    EXPECT_EQ(measuredDelay(), plugin->LatencySamples()) << "at 44.1 kHz";
+    if (setUp.osMode > 0) // the resamplers' delay depends on the rate, the look-ahead ring does not
+    {
+      EXPECT_NE(plugin->LatencySamples(), told[0]);
+    }
+    plugin->SetListener(nullptr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Deliverables, DeliverableConcurrency,

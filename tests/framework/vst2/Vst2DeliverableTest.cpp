@@ -317,7 +317,6 @@ struct LatencyHandOverCase
 {
   const char* product;
   std::int32_t vendorVersion;
-  bool atOnce;
 };
 
 void PrintTo(const LatencyHandOverCase& c, std::ostream* os)
@@ -328,7 +327,9 @@ void PrintTo(const LatencyHandOverCase& c, std::ostream* os)
 class Vst2LatencyHandOver : public ::testing::TestWithParam<LatencyHandOverCase>
 {};
 
-TEST_P(Vst2LatencyHandOver, LookAheadChangeReachesTheHostAsALatencyChange)
+// The host is told inside the restore, with the record's delay already new: a host that never
+// idles a plug-in without an editor (Ardour, most Linux hosts) compensates all the same.
+TEST_P(Vst2LatencyHandOver, LookAheadChangeReachesTheHostInsideTheRestoreWithoutIdleTime)
 {
   if (EngineMissing())
     GTEST_SKIP() << "the plug-in's engine is not in this build yet: no latency follows the look-ahead";
@@ -345,21 +346,20 @@ TEST_P(Vst2LatencyHandOver, LookAheadChangeReachesTheHostAsALatencyChange)
   host::test::RecordingListener listener;
   plugin->SetListener(&listener);
   ASSERT_TRUE(plugin->RestoreState(longLookAhead));
-  if (c.atOnce)
-    EXPECT_THAT(listener.Latencies(), ElementsAre(2560)) << "handed over inside the change";
-  else
-    EXPECT_TRUE(listener.Latencies().empty()) << "handed over on the host's UI thread, not inside the change";
-  plugin->Idle();
-  EXPECT_THAT(listener.Latencies(), ElementsAre(2560));
+  EXPECT_THAT(listener.Latencies(), ElementsAre(2560)) << "handed over inside the change";
   EXPECT_EQ(plugin->Effect()->initialDelay, 2560);
+  plugin->Idle();
+  EXPECT_THAT(listener.Latencies(), ElementsAre(2560)) << "idle time adds nothing";
   plugin->SetListener(nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hosts, Vst2LatencyHandOver,
-                         ::testing::Values(LatencyHandOverCase{"REAPER", 60290, false},
-                                           LatencyHandOverCase{"Ableton Live", 0, true},
-                                           LatencyHandOverCase{"Ableton Live", 110000, false},
-                                           LatencyHandOverCase{"Fruity Wrapper", 20000, true}),
+                         ::testing::Values(LatencyHandOverCase{"REAPER", 60290},
+                                           LatencyHandOverCase{"Ableton Live", 0},
+                                           LatencyHandOverCase{"Ableton Live", 110000},
+                                           LatencyHandOverCase{"Fruity Wrapper", 20000},
+                                           LatencyHandOverCase{"Ardour", 70300},
+                                           LatencyHandOverCase{"Bitwig Studio", 50000}),
                          [](const auto& info) {
                            std::string name = std::string(info.param.product) + "_" +
                                               std::to_string(info.param.vendorVersion);

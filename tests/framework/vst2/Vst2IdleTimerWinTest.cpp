@@ -31,7 +31,7 @@ std::unique_ptr<Vst2Plugin> LoadVst2(const host::HostIdentity& identity = {})
   return std::make_unique<Vst2Plugin>(VELQUIN_VST2_DELIVERABLE, identity);
 }
 
-TEST(Vst2SystemIdleTimer, LatencyReachesTheHostWithoutEditorOrIdleCallsWhileTheThreadPumpsMessages)
+TEST(Vst2SystemIdleTimer, LatencyReachesTheHostInsideTheChangeAndTheTimerAddsNothing)
 {
   // The test's thread plays the host's UI thread, which owns its main window.
   const test::ScopedThreadWindow hostWindow;
@@ -49,9 +49,9 @@ TEST(Vst2SystemIdleTimer, LatencyReachesTheHostWithoutEditorOrIdleCallsWhileTheT
   host::test::RecordingListener listener;
   plugin->SetListener(&listener);
   ASSERT_TRUE(plugin->RestoreState(longLookAhead));
-  EXPECT_TRUE(listener.Latencies().empty()) << "handed over on the UI thread, not inside the change";
-  EXPECT_TRUE(test::PumpMessagesUntil([&] { return !listener.Latencies().empty(); }, 500ms))
-    << "within a few periods of " << platform::SharedIdleTimerClient::kIntervalMs << " ms";
+  EXPECT_THAT(listener.Latencies(), ElementsAre(2560)) << "handed over inside the change";
+  EXPECT_EQ(plugin->Effect()->initialDelay, 2560);
+  test::PumpMessagesUntil([] { return false; }, 200ms); // ten periods of the timer
   EXPECT_THAT(listener.Latencies(), ElementsAre(2560));
   plugin->SetListener(nullptr);
 }

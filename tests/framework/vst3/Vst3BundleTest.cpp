@@ -761,7 +761,7 @@ TEST_F(Vst3BundleTest, LatencyChangeIsReportedThroughTheRestartCall)
   instance.Stop();
 }
 
-TEST_F(Vst3BundleTest, LookAheadChangeFromTheEditorReachesTheHostAtTheIdleTick)
+TEST_F(Vst3BundleTest, LookAheadChangeFromTheEditorReachesTheHostAtOnceWithoutIdleTime)
 {
   Instance instance(&reaper);
   ASSERT_TRUE(instance.Ready());
@@ -769,13 +769,13 @@ TEST_F(Vst3BundleTest, LookAheadChangeFromTheEditorReachesTheHostAtTheIdleTick)
   ASSERT_EQ(instance.processor->getLatencySamples(), 512u);
   instance.handler.restarts.clear();
 
-  // Short to long look-ahead at 1x: 512 to 2560 samples; REAPER hears of it at the idle tick.
+  // Short to long look-ahead at 1x: 512 to 2560 samples, told on the editor's (UI) thread.
   instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
-  EXPECT_TRUE(instance.handler.restarts.empty());
-  instance.Wrapper().OnIdleTick();
   ASSERT_EQ(instance.handler.restarts.size(), 1u);
   EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
   EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  instance.Wrapper().OnIdleTick();
+  EXPECT_EQ(instance.handler.restarts.size(), 1u) << "idle time adds nothing";
   instance.Stop();
 }
 
@@ -808,8 +808,7 @@ TEST_F(Vst3BundleTest, StateWithTheLongLookAheadChangesTheLatencyReported)
   restored.handler.restarts.clear();
   MemoryStream stream(state);
   ASSERT_EQ(restored.component->setState(&stream), kResultOk);
-  restored.Wrapper().OnIdleTick();
-  ASSERT_EQ(restored.handler.restarts.size(), 1u);
+  ASSERT_EQ(restored.handler.restarts.size(), 1u) << "told inside the restore";
   EXPECT_EQ(restored.handler.restarts[0], Vst::kLatencyChanged);
   EXPECT_EQ(restored.processor->getLatencySamples(), 2560u);
   restored.Stop();

@@ -89,7 +89,7 @@ protected:
   HostApplication reaper{u"REAPER"};
 };
 
-TEST_F(Vst3SystemIdleTimer, LatencyReachesTheHostWithoutAnEditorWhileTheUiThreadPumpsMessages)
+TEST_F(Vst3SystemIdleTimer, WhatMustWaitForTheUiThreadReachesTheHostWithoutAnEditorWhileItPumpsMessages)
 {
   TimedInstance instance(&reaper);
   ASSERT_TRUE(instance.Ready());
@@ -97,15 +97,27 @@ TEST_F(Vst3SystemIdleTimer, LatencyReachesTheHostWithoutAnEditorWhileTheUiThread
   Vst::ProcessSetup setup{Vst::kRealtime, Vst::kSample32, 512, 48000.0};
   ASSERT_EQ(instance.processor->setupProcessing(setup), kResultOk);
   ASSERT_EQ(instance.component->setActive(true), kResultOk);
+  ASSERT_EQ(instance.processor->setProcessing(true), kResultOk);
   instance.handler.restarts.clear();
 
-  // Short to long look-ahead at 1x: 512 to 2560 samples; REAPER hears of it at an idle tick.
+  // Short to long look-ahead at 1x, from the editor on this (UI) thread: 512 to 2560 samples,
+  // told at once.
   instance.Wrapper().GetPlug().SendParameterValueFromUI(kLookAheadId, 1.0);
+  ASSERT_EQ(instance.handler.restarts.size(), 1u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
+  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+
+  // A host value the plug-in refuses inside processing: the request to read the values again
+  // may not be made there, and the timer's tick makes it.
+  instance.handler.restarts.clear();
+  ParameterChanges refused;
+  refused.Add(kLookAheadId, 0, 0.0);
+  AudioBlock<float> block(2, 64, false);
+  ASSERT_EQ(instance.processor->process(block.Data(&refused)), kResultOk);
   EXPECT_TRUE(instance.handler.restarts.empty());
   ASSERT_TRUE(test::PumpMessagesUntil([&] { return !instance.handler.restarts.empty(); }, 500ms))
     << "within a few periods of " << platform::SharedIdleTimerClient::kIntervalMs << " ms";
-  EXPECT_EQ(instance.handler.restarts[0], Vst::kLatencyChanged);
-  EXPECT_EQ(instance.processor->getLatencySamples(), 2560u);
+  EXPECT_EQ(instance.handler.restarts[0], Vst::kParamValuesChanged);
 }
 
 TEST_F(Vst3SystemIdleTimer, InstancesShareOneTimerWindowThatGoesWithTheLast)
