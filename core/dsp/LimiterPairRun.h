@@ -19,15 +19,6 @@ namespace limiter_pair_detail {
 
 inline __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(left, right); }
 
-// condition ? a : b, with masks: segment ends follow the signal, and a branch on them would
-// mispredict.
-inline double* Choose(int condition, double* a, double* b) noexcept
-{
-  const uintptr_t mask = uintptr_t{0} - static_cast<uintptr_t>(condition != 0);
-  return reinterpret_cast<double*>((reinterpret_cast<uintptr_t>(a) & mask) |
-                                   (reinterpret_cast<uintptr_t>(b) & ~mask));
-}
-
 // The step calls that differ between the general and the steady follower pair.
 inline __m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
 inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
@@ -82,8 +73,8 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   int32_t position = l.writePosition;
   int32_t startLeft = SegmentStart(l);
   int32_t startRight = SegmentStart(r);
-  // Where a segment end that writes no gain writes instead.
-  double discard[kWidth];
+  // Where a segment end that writes no gain writes instead: the spare entry past the ring.
+  const int32_t discard = ringSize;
   // The automatic-release detector is instantaneous: its levels, and so the release
   // coefficients, follow from the input alone and are worked out a run ahead, in vectors as
   // wide as the processor has.
@@ -125,12 +116,12 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
     const __m128d gain = SelectLanes(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
     const int writeBits = _mm_movemask_pd(writes);
     const int sameBits = _mm_movemask_pd(same);
-    double* const endLeft = Choose(writeBits & 1, ringLeft + startLeft, discard);
-    endLeft[1] = Lane0(gain);
-    endLeft[2] = Lane0(segmentLength);
-    double* const endRight = Choose(writeBits & 2, ringRight + startRight, discard);
-    endRight[1] = Lane1(gain);
-    endRight[2] = Lane1(segmentLength);
+    // Segment ends follow the signal, so a branch on them would mispredict: the indices are
+    // chosen with conditional moves.
+    const int32_t endLeft = (writeBits & 1) ? startLeft : discard;
+    const int32_t endRight = (writeBits & 2) ? startRight : discard;
+    _mm_storeu_pd(ringLeft + endLeft + 1, _mm_unpacklo_pd(gain, segmentLength));
+    _mm_storeu_pd(ringRight + endRight + 1, _mm_unpackhi_pd(gain, segmentLength));
     startLeft = (sameBits & 1) ? startLeft : position;
     startRight = (sameBits & 2) ? startRight : position;
     segmentLength = _mm_and_pd(same, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));

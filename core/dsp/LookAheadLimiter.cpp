@@ -64,7 +64,9 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   mLookAheadLength = length;
   mRingSize = kEntryWidth * length;
   mRing.reset();
-  mRing = std::make_unique<double[]>(static_cast<size_t>(mRingSize)); // zero-filled
+  // One spare entry past the ring: the stereo pair writes the gains it drops there, so that
+  // choosing where a segment's gain goes is a conditional index, not a pointer select.
+  mRing = std::make_unique<double[]>(static_cast<size_t>(mRingSize + kEntryWidth)); // zero-filled
   mWritePosition = 0;
 
   // A segment of length counter L glides over about twice its length: 10^(-1/(2 max(L, 1))).
