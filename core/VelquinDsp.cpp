@@ -51,9 +51,8 @@ struct Velquin::ChainUnits
 
 // Limiters, channel link, saturation, clippers, gain-reduction meters and volume, a chunk at a
 // time. The limiters and meters step both channels together (their recursions allow no more);
-// the rest runs over the chunk in vectors as wide as the processor has. The chunk's input is
-// read in full before its output is written, so in-place buffers are safe, and the right
-// channel is written last, so a mono output keeps the right chain's result.
+// the rest runs over the chunk in vectors as wide as the processor has. Every input sample is
+// read before the output in its place is written, so in-place buffers are safe.
 template <typename Meters>
 void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
                        const double* inR, double* outL, double* outR, int count) noexcept
@@ -64,14 +63,21 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   const SineSaturator& saturatorR = units.saturators[1];
 
   constexpr int kChunk = 128;
-  double signalL[kChunk], signalR[kChunk], gainsL[kChunk], gainsR[kChunk], ratiosL[kChunk], ratiosR[kChunk];
-  // The gain-reduction meters of a chunk are stepped inside the next chunk's limiter loop: both
-  // are chains of dependent steps, and interleaved they wait for their results side by side.
+  // The chain works in the output itself where the two channels have buffers of their own and
+  // neither is the other channel's input (the limiters read each sample before writing its
+  // delayed one, so processing in place is safe). Otherwise it works in these, and the right
+  // channel is copied out last, so a mono output keeps the right chain's result.
+  const bool direct = outL != outR && outL != inR && outR != inL;
+  double signalL[kChunk], signalR[kChunk];
+  // Two sets of gains, taking turns: the gain-reduction meters of a chunk are stepped inside
+  // the next chunk's limiter loop (both are chains of dependent steps, and interleaved they
+  // wait for their results side by side), which writes the other set meanwhile.
+  double gainBuffers[2][2][kChunk];
   struct PendingReductions
   {
     Meters meters;
-    double* left;
-    double* right;
+    const double* left;
+    const double* right;
     int count;
     void Step(int j) noexcept { meters.ProcessGainReduction(_mm_setr_pd(left[j], right[j])); }
     void operator()(int32_t j) noexcept
@@ -80,29 +86,32 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
         Step(j);
     }
   };
-  double reductionsL[kChunk], reductionsR[kChunk];
-  PendingReductions pending{meters, reductionsL, reductionsR, 0};
-  for (int start = 0; start < count; start += kChunk)
+  PendingReductions pending{meters, gainBuffers[1][0], gainBuffers[1][1], 0};
+  for (int start = 0, turn = 0; start < count; start += kChunk, turn ^= 1)
   {
     const int n = std::min(kChunk, count - start);
-    LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, signalL, signalR,
-                              gainsL, gainsR, n, settings.segmentMode, pending);
+    double* const gainsL = gainBuffers[turn][0];
+    double* const gainsR = gainBuffers[turn][1];
+    double* const sigL = direct ? outL + start : signalL;
+    double* const sigR = direct ? outR + start : signalR;
+    LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, sigL, sigR, gainsL,
+                              gainsR, n, settings.segmentMode, pending);
     for (int j = n; j < pending.count; ++j) // a last chunk shorter than the one before
       pending.Step(j);
-    block::ApplyLinkedGains(gainsL, gainsR, signalL, signalR, settings.link, signalL, signalR, n);
+    block::ApplyLinkedGains(gainsL, gainsR, sigL, sigR, settings.link, sigL, sigR, n);
 
     if (settings.saturate)
     {
       for (int j = 0; j < n; ++j)
       {
-        signalL[j] = saturatorL.Process(signalL[j]);
-        signalR[j] = saturatorR.Process(signalR[j]);
+        sigL[j] = saturatorL.Process(sigL[j]);
+        sigR[j] = saturatorR.Process(sigR[j]);
       }
     }
 
     // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
-    const bool bendsL = block::DriveAndFindKnee(signalL, n, clipL.driveGain, clipL.kneeStart);
-    const bool bendsR = block::DriveAndFindKnee(signalR, n, clipR.driveGain, clipR.kneeStart);
+    const bool bendsL = block::DriveAndFindKnee(sigL, n, clipL.driveGain, clipL.kneeStart);
+    const bool bendsR = block::DriveAndFindKnee(sigR, n, clipR.driveGain, clipR.kneeStart);
     if (bendsL || bendsR)
     {
       auto bend = [](CeilingClipper::Running& clip, double& sample) {
@@ -113,33 +122,32 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
           clip.gainRatio = 1.0;
         return clip.gainRatio;
       };
+      // The meters show each channel's own reduction, not the linked one; the gains have been
+      // applied, so they become the reductions in place.
       for (int j = 0; j < n; ++j)
       {
-        ratiosL[j] = bend(clipL, signalL[j]);
-        ratiosR[j] = bend(clipR, signalR[j]);
-      }
-      // The meters show each channel's own reduction, not the linked one.
-      for (int j = 0; j < n; ++j)
-      {
-        pending.left[j] = gainsL[j] * ratiosL[j];
-        pending.right[j] = gainsR[j] * ratiosR[j];
+        gainsL[j] *= bend(clipL, sigL[j]);
+        gainsR[j] *= bend(clipR, sigR[j]);
       }
     }
     else
     {
       clipL.gainRatio = clipR.gainRatio = 1.0;
-      std::copy_n(gainsL, n, pending.left);
-      std::copy_n(gainsR, n, pending.right);
     }
+    pending.left = gainsL;
+    pending.right = gainsR;
     pending.count = n;
 
     if (settings.volumeMode)
     {
-      block::Scale(signalL, n, settings.volume);
-      block::Scale(signalR, n, settings.volume);
+      block::Scale(sigL, n, settings.volume);
+      block::Scale(sigR, n, settings.volume);
     }
-    std::copy_n(signalL, n, outL + start);
-    std::copy_n(signalR, n, outR + start);
+    if (!direct)
+    {
+      std::copy_n(signalL, n, outL + start);
+      std::copy_n(signalR, n, outR + start);
+    }
   }
 
   for (int j = 0; j < pending.count; ++j)
