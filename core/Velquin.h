@@ -95,16 +95,21 @@ public:
   // start of a block, after another thread published settings) or under the DSP lock.
   void UpdateDspCoefficients() noexcept;
   // The per-sample chain over count samples (oversampled when oversampling is on).
-  void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept;
+  // With gainsLeft and gainsRight, the chain leaves each frame's gains (what the gain-reduction
+  // meters show) there instead of stepping those meters.
+  void ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs,
+                      double* gainsLeft = nullptr, double* gainsRight = nullptr) noexcept;
   struct ChainSettings;
   struct ChainUnits;
   template <typename Meters>
   static void RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
-                       const double* inR, double* outL, double* outR, int count) noexcept;
+                       const double* inR, double* outL, double* outR, int count, double* gainsLeft,
+                       double* gainsRight) noexcept;
   // RunChain built for processors with AVX-512, used where the processor has it.
   template <typename Meters>
   static void RunChainWide(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
-                           const double* inR, double* outL, double* outR, int count) noexcept;
+                           const double* inR, double* outL, double* outR, int count, double* gainsLeft,
+                           double* gainsRight) noexcept;
   static bool CanRunChainWide() noexcept;
 
   // Idle tick (VelquinIdle.cpp), UI thread.
@@ -184,6 +189,7 @@ private:
     std::unique_ptr<Oversampler> oversampler; // empty: the current one serves the new set-up
     std::unique_ptr<LimiterUnits> limiters;
     std::unique_ptr<FiniteInput> finiteInput; // empty: the block size stays
+    std::vector<double> gainRoom;             // with finiteInput: room for a block's gains
   };
   SetUp WantedSetUp() const;
   static EngineParts BuildParts(const SetUp& setUp, bool withOversampler, bool withInputRoom);
@@ -258,6 +264,9 @@ protected:
   MeterBank mPeakHoldMeters;
   std::unique_ptr<Oversampler> mOversampler;
   std::unique_ptr<FiniteInput> mFiniteInput;
+  // Both channels' gains of a whole block (left half, right half), where the gain-reduction
+  // meters are stepped together with the host-rate meters.
+  std::vector<double> mGainRoom;
 
   // Editor bookkeeping: indices of the controls that the layout stores for later updates.
   int mLevelNeedleL = -1;

@@ -26,6 +26,13 @@ double DbToAmp(double db) noexcept
   return db <= kSilenceDb ? 0.0 : std::pow(10.0, db / 20.0);
 }
 
+// For a chain that leaves its gains to be metered later: steps nothing.
+struct MetersLater
+{
+  void ProcessGainReduction(__m128d) noexcept {}
+  void Store(bool) noexcept {}
+};
+
 } // namespace
 
 // What the chain reads once per block.
@@ -55,7 +62,8 @@ struct Velquin::ChainUnits
 // read before the output in its place is written, so in-place buffers are safe.
 template <typename Meters>
 void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
-                       const double* inR, double* outL, double* outR, int count) noexcept
+                       const double* inR, double* outL, double* outR, int count, double* gainsLeft,
+                       double* gainsRight) noexcept
 {
   CeilingClipper::Running clipL = units.clippers[0].Load();
   CeilingClipper::Running clipR = units.clippers[1].Load();
@@ -90,8 +98,10 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   for (int start = 0, turn = 0; start < count; start += kChunk, turn ^= 1)
   {
     const int n = std::min(kChunk, count - start);
-    double* const gainsL = gainBuffers[turn][0];
-    double* const gainsR = gainBuffers[turn][1];
+    // Gains the caller keeps for its own meters go straight into its room.
+    const bool kept = gainsLeft != nullptr && gainsRight != nullptr;
+    double* const gainsL = kept ? gainsLeft + start : gainBuffers[turn][0];
+    double* const gainsR = kept ? gainsRight + start : gainBuffers[turn][1];
     double* const sigL = direct ? outL + start : signalL;
     double* const sigR = direct ? outR + start : signalR;
     LimiterPair::ProcessBlock(units.limiters[0], units.limiters[1], inL + start, inR + start, sigL, sigR, gainsL,
@@ -168,9 +178,9 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
 template <typename Meters>
 __attribute__((target("avx512f,avx512vl"), flatten)) void Velquin::RunChainWide(
   ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL, const double* inR,
-  double* outL, double* outR, int count) noexcept
+  double* outL, double* outR, int count, double* gainsLeft, double* gainsRight) noexcept
 {
-  RunChain(units, meters, settings, inL, inR, outL, outR, count);
+  RunChain(units, meters, settings, inL, inR, outL, outR, count, gainsLeft, gainsRight);
 }
 
 bool Velquin::CanRunChainWide() noexcept
@@ -181,9 +191,10 @@ bool Velquin::CanRunChainWide() noexcept
 #else
 template <typename Meters>
 void Velquin::RunChainWide(ChainUnits& units, Meters& meters, const ChainSettings& settings, const double* inL,
-                           const double* inR, double* outL, double* outR, int count) noexcept
+                           const double* inR, double* outL, double* outR, int count, double* gainsLeft,
+                           double* gainsRight) noexcept
 {
-  RunChain(units, meters, settings, inL, inR, outL, outR, count);
+  RunChain(units, meters, settings, inL, inR, outL, outR, count, gainsLeft, gainsRight);
 }
 
 bool Velquin::CanRunChainWide() noexcept { return false; }
@@ -213,6 +224,7 @@ Velquin::EngineParts Velquin::BuildParts(const SetUp& setUp, bool withOversample
   {
     parts.finiteInput = std::make_unique<FiniteInput>();
     parts.finiteInput->Reserve(setUp.blockSize);
+    parts.gainRoom.assign(2 * static_cast<size_t>(std::max(setUp.blockSize, 0)), 0.0);
   }
   return parts;
 }
@@ -226,7 +238,10 @@ void Velquin::InstallParts(EngineParts& parts, const SetUp& setUp) noexcept
     mOversampler->SetFactor(factor); // the same factor keeps the resamplers running
   std::swap(mLimiters, parts.limiters);
   if (parts.finiteInput)
+  {
     std::swap(mFiniteInput, parts.finiteInput);
+    std::swap(mGainRoom, parts.gainRoom);
+  }
 
   const double sampleRate = setUp.sampleRate;
   for (CeilingClipper& clipper : mClippers)
@@ -332,8 +347,29 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     });
   }
 
+  // Without oversampling, the gain-reduction meters run at the host rate: where they and the
+  // host meters are in their common state, the chain leaves its gains in the room and all
+  // twelve followers are stepped in the one pass at the end. Their recursions then wait side
+  // by side, and the chain's loop carries none of their steps.
+  EnvelopeFollower& reductionLevelLeft = mLevelMeters[kLevelGainReductionLeft];
+  EnvelopeFollower& reductionLevelRight = mLevelMeters[kLevelGainReductionRight];
+  EnvelopeFollower& reductionPeakLeft = mPeakHoldMeters[kPeakGainReductionLeft];
+  EnvelopeFollower& reductionPeakRight = mPeakHoldMeters[kPeakGainReductionRight];
+  const bool gainsMeteredAtTheEnd =
+    mOversampler->Factor() == 1 && !inPlace && out0 != out1 && nIn == 2 && nOut == 2 && nFrames > 0 &&
+    2 * static_cast<size_t>(nFrames) <= mGainRoom.size() &&
+    CanMeterInOnePass(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
+                      mPeakHoldMeters[kPeakInputRight], EnvelopeFollower::kLevelMode, nFrames) &&
+    CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight],
+                      mPeakHoldMeters[kPeakOutputLeft], mPeakHoldMeters[kPeakOutputRight],
+                      EnvelopeFollower::kLevelMode, nFrames) &&
+    CanMeterInOnePass(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight,
+                      EnvelopeFollower::kGainReductionMode, nFrames);
+  double* const gainsLeft = gainsMeteredAtTheEnd ? mGainRoom.data() : nullptr;
+  double* const gainsRight = gainsMeteredAtTheEnd ? mGainRoom.data() + nFrames : nullptr;
+
   if (mOversampler->Factor() == 1)
-    ProcessSamples(inputs, outputs, nFrames, nIn, nOut);
+    ProcessSamples(inputs, outputs, nFrames, nIn, nOut, gainsLeft, gainsRight);
   else
     mOversampler->Process(inputs, outputs, nFrames, nIn, nOut, [&](double** up, double** chainOut, int count) {
       ProcessSamples(up, chainOut, count, nIn, nOut);
@@ -342,7 +378,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   // The final clamp uses 10^(ceiling/20), which the clipper's curve (2^(ceiling/6)) stays under;
   // the output meters then see what leaves the plug-in. Apart from in-place blocks (and a mono
   // output, clamped twice over), the meters' common state takes one pass for the clamp and all
-  // eight followers.
+  // eight followers (twelve, with the gain-reduction meters' gains).
   const double lower[2] = {mClippers[0].LowerClamp(), mClippers[1].LowerClamp()};
   const double upper[2] = {mClippers[0].UpperClamp(), mClippers[1].UpperClamp()};
   bool clamped = false;
@@ -354,7 +390,21 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
        &mLevelMeters[kLevelOutputRight]},
       {&mPeakHoldMeters[kPeakInputLeft], &mPeakHoldMeters[kPeakInputRight], &mPeakHoldMeters[kPeakOutputLeft],
        &mPeakHoldMeters[kPeakOutputRight]}};
-    metered = ClampAndMeterHostBlock(followers, in0, in1, Lane0(meterGain), out0, out1, lower, upper, nFrames, clamped);
+    const GainReductionMeterBlock reductions{
+      {&reductionLevelLeft, &reductionLevelRight}, {&reductionPeakLeft, &reductionPeakRight}, gainsLeft, gainsRight};
+    metered = ClampAndMeterHostBlock(followers, in0, in1, Lane0(meterGain), out0, out1, lower, upper, nFrames, clamped,
+                                     gainsMeteredAtTheEnd ? &reductions : nullptr);
+  }
+  if (gainsMeteredAtTheEnd && !metered)
+  {
+    // The one pass found a peak it cannot hold: the gain-reduction meters step frame by frame
+    // here, the host meters below.
+    WithStereoMeters(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight, nFrames,
+                     [&](auto meters) {
+                       for (int i = 0; i < nFrames; ++i)
+                         meters.ProcessGainReduction(_mm_setr_pd(gainsLeft[i], gainsRight[i]));
+                       meters.Store(true);
+                     });
   }
   if (!clamped)
   {
@@ -395,7 +445,8 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   }
 }
 
-void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs) noexcept
+void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int nInputs, int nOutputs,
+                             double* gainsLeft, double* gainsRight) noexcept
 {
   // Both chains run on channel 0 unless the block is stereo in and out; the right chain then
   // writes last, so its result is what channel 0 keeps.
@@ -419,11 +470,20 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
+  if (gainsLeft != nullptr && gainsRight != nullptr)
+  {
+    MetersLater meters;
+    if (mWideChain)
+      RunChainWide(units, meters, settings, inL, inR, outL, outR, count, gainsLeft, gainsRight);
+    else
+      RunChain(units, meters, settings, inL, inR, outL, outR, count, gainsLeft, gainsRight);
+    return;
+  }
   WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count, [&](auto meters) {
     if (mWideChain)
-      RunChainWide(units, meters, settings, inL, inR, outL, outR, count);
+      RunChainWide(units, meters, settings, inL, inR, outL, outR, count, nullptr, nullptr);
     else
-      RunChain(units, meters, settings, inL, inR, outL, outR, count);
+      RunChain(units, meters, settings, inL, inR, outL, outR, count, nullptr, nullptr);
   });
 }
 

@@ -14,16 +14,35 @@ struct HostMeterFollowers
   EnvelopeFollower* peaks[4];
 };
 
+// Gain-reduction meters (left, right) that run at the host rate, with the block's gains, to be
+// stepped in the same pass.
+struct GainReductionMeterBlock
+{
+  EnvelopeFollower* levels[2];
+  EnvelopeFollower* peaks[2];
+  const double* gainsLeft;
+  const double* gainsRight;
+};
+
 // The final clamp and a whole block of input and output metering in one pass
 // (block::ClampAndMeterFrames), for a block not processed in place whose meters are all in
 // their common state: needles at work, peak holds whose hold outlasts the block. Every meter
 // value is what the followers' own Process would give.
+//
+// With `reductions`, its meters must be in their common state too, and are stepped as well.
 //
 // Returns whether it metered the block. When it did not, the meters are as they were and
 // `clamped` says whether the outputs were clamped all the same (a clamped sample clamps to
 // itself); the caller then meters frame by frame. Audio thread; no allocation.
 bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* inLeft, const double* inRight,
                             double inputGain, double* outLeft, double* outRight, const double lower[2],
-                            const double upper[2], int32_t count, bool& clamped) noexcept;
+                            const double upper[2], int32_t count, bool& clamped,
+                            const GainReductionMeterBlock* reductions = nullptr) noexcept;
+
+// Whether ClampAndMeterHostBlock can step these meters over `count` frames in one pass: needles
+// at work and peak holds whose hold outlasts the block, in their own mode.
+bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
+                       const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight, int32_t mode,
+                       int32_t count) noexcept;
 
 } // namespace velquin

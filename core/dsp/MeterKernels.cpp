@@ -31,13 +31,80 @@ constexpr size_t kPartLanes = hn::MaxLanes(D());
 constexpr size_t kParts = 4 / kPartLanes;
 static_assert(kParts * kPartLanes == 4);
 
-void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
-                             double* outRight, const double lower[2], const double upper[2], int32_t count,
-                             HostMeterRun& run)
+// Needles side by side, kCount vectors of them: SteadyFollowerPair's step on all lanes at once.
+// envelope/attack/release: the followers' own values; lastRise: 1 in the lanes whose latest
+// frame rose, else 0; rose: 1 in those where any did.
+template <size_t kCount>
+struct NeedleParts
+{
+  V envelope[kCount], attack[kCount], release[kCount], lastRise[kCount], rose[kCount];
+
+  void Load(D d, const double* envelopes, const double* attacks, const double* releases) noexcept
+  {
+    for (size_t p = 0; p < kCount; ++p)
+    {
+      envelope[p] = hn::Load(d, envelopes + p * kPartLanes);
+      attack[p] = hn::Load(d, attacks + p * kPartLanes);
+      release[p] = hn::Load(d, releases + p * kPartLanes);
+      lastRise[p] = hn::Zero(d);
+      rose[p] = hn::Zero(d);
+    }
+  }
+
+  // One frame: the levels of part p at frame + p * kPartLanes.
+  HWY_INLINE void Step(D d, const double* frame, V snap, V one) noexcept
+  {
+    for (size_t p = 0; p < kCount; ++p)
+    {
+      const V x = hn::Load(d, frame + p * kPartLanes);
+      const auto rise = hn::Gt(x, envelope[p]);
+      const V coefficient = hn::IfThenElse(rise, attack[p], release[p]);
+      V next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
+      // Values under the snap are rare (a needle coming to rest): a branch keeps the
+      // comparison off the chain from one frame to the next.
+      const auto tiny = hn::Lt(next, snap);
+      if (HWY_UNLIKELY(!hn::AllFalse(d, tiny)))
+        next = hn::IfThenZeroElse(tiny, next);
+      envelope[p] = next;
+      lastRise[p] = hn::IfThenElseZero(rise, one);
+      rose[p] = hn::Or(rose[p], lastRise[p]);
+    }
+  }
+
+  void StoreInto(D d, double* envelopes, double* lastRises, double* roses) const noexcept
+  {
+    for (size_t p = 0; p < kCount; ++p)
+    {
+      hn::Store(envelope[p], d, envelopes + p * kPartLanes);
+      hn::Store(lastRise[p], d, lastRises + p * kPartLanes);
+      hn::Store(rose[p], d, roses + p * kPartLanes);
+    }
+  }
+};
+
+// The gain-reduction meters' level for a gain: a gain above 1 is no reduction.
+HWY_INLINE V ReductionOf(D d, V gain)
+{
+  const V one = hn::Set(d, 1.0);
+  return hn::Sub(one, hn::Min(hn::Abs(gain), one));
+}
+
+template <bool kWithGains>
+void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain, double* outLeft, double* outRight,
+                   const double lower[2], const double upper[2], int32_t count, HostMeterRun& run)
 {
   const D d;
   const size_t lanes = hn::Lanes(d);
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  constexpr size_t kMeters = kWithGains ? 6 : 4;
+  // The gain-reduction needles take one more vector (two on one-lane sets): the left and right
+  // meter, and on four-lane sets two idle lanes that hold 1 (a level that neither rises nor
+  // comes to rest).
+  constexpr size_t kReductionParts = kPartLanes == 1 ? 2 : 1;
+  constexpr size_t kReductionStride = kReductionParts * kPartLanes;
+  constexpr size_t kNeedleParts = kWithGains ? kParts + kReductionParts : kParts;
+  const double* gainsLeft = run.gainsLeft;
+  const double* gainsRight = run.gainsRight;
 
   const V gain = hn::Set(d, inputGain);
   const V low[2] = {hn::Set(d, lower[0]), hn::Set(d, lower[1])};
@@ -45,32 +112,46 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
   const V snap = hn::Set(d, EnvelopeFollower::kSnapToZero);
   const V one = hn::Set(d, 1.0);
 
-  // Needles, kept in locals for the loop. envelope/attack/release: the followers' own values;
-  // lastRise: 1 in the lanes whose latest frame rose, else 0; rose: 1 in those where any did.
-  V envelope[kParts], attack[kParts], release[kParts], lastRise[kParts], rose[kParts];
-  for (size_t p = 0; p < kParts; ++p)
+  // Needles, kept in locals for the loop: the host meters, and the gain-reduction meters
+  // (always declared, used with gains only).
+  HWY_ALIGN double needleLanes[3][kNeedleParts * kPartLanes];
+  for (size_t m = 0; m < kNeedleParts * kPartLanes; ++m)
   {
-    envelope[p] = hn::LoadU(d, run.levelEnvelope + p * kPartLanes);
-    attack[p] = hn::LoadU(d, run.levelAttack + p * kPartLanes);
-    release[p] = hn::LoadU(d, run.levelRelease + p * kPartLanes);
-    lastRise[p] = hn::Zero(d);
-    rose[p] = hn::Zero(d);
+    const bool idle = m >= kMeters;
+    needleLanes[0][m] = idle ? 1.0 : run.levelEnvelope[m];
+    needleLanes[1][m] = idle ? 0.0 : run.levelAttack[m];
+    needleLanes[2][m] = idle ? 0.0 : run.levelRelease[m];
   }
-  // Peak holds, per channel and lane: the highest level so far above the held envelope (ties
+  constexpr size_t kReductionOffset = kParts * kPartLanes;
+  NeedleParts<kParts> hostNeedles;
+  hostNeedles.Load(d, needleLanes[0], needleLanes[1], needleLanes[2]);
+  NeedleParts<kReductionParts> reductionNeedles;
+  if constexpr (kWithGains)
+  {
+    reductionNeedles.Load(d, needleLanes[0] + kReductionOffset, needleLanes[1] + kReductionOffset,
+                          needleLanes[2] + kReductionOffset);
+  }
+  // Peak holds, per meter and lane: the highest level so far above the held envelope (ties
   // keep the first, as only a higher level rises) and the frame it came in (-1: none yet).
   // Frame numbers are small integers, exact as doubles.
-  V highest[4], highestAt[4];
-  for (size_t c = 0; c < 4; ++c)
+  V highest[kMeters], highestAt[kMeters];
+  for (size_t c = 0; c < kMeters; ++c)
   {
     highest[c] = hn::Set(d, run.peakEnvelope[c]);
     highestAt[c] = hn::Set(d, -1.0);
   }
 
   HWY_ALIGN double frames[4 * hn::MaxLanes(d)];
+  [[maybe_unused]] HWY_ALIGN double reductionFrames[kReductionStride * hn::MaxLanes(d)];
   // `steps` frames from `first` on (steps <= lanes; the pointers hold whole vectors).
-  auto group = [&](size_t first, size_t steps, const double* inL, const double* inR, double* outL, double* outR) {
-    V level[4] = {hn::Mul(hn::LoadU(d, inL), gain), hn::Mul(hn::LoadU(d, inR), gain), hn::LoadU(d, outL),
-                  hn::LoadU(d, outR)};
+  // Inlined, so that the running values stay in registers from one group to the next.
+  auto group = [&](size_t first, size_t steps, const double* inL, const double* inR, double* outL, double* outR,
+                   const double* gainsL, const double* gainsR) HWY_ATTR __attribute__((always_inline)) {
+    V level[kMeters];
+    level[0] = hn::Mul(hn::LoadU(d, inL), gain);
+    level[1] = hn::Mul(hn::LoadU(d, inR), gain);
+    level[2] = hn::LoadU(d, outL);
+    level[3] = hn::LoadU(d, outR);
     for (size_t c = 0; c < 2; ++c)
     {
       // The order of the x86 min and max instructions: a NaN sample leaves as `upper`.
@@ -79,10 +160,15 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
     }
     hn::StoreU(level[2], d, outL);
     hn::StoreU(level[3], d, outR);
+    if constexpr (kWithGains)
+    {
+      level[4] = ReductionOf(d, hn::LoadU(d, gainsL));
+      level[5] = ReductionOf(d, hn::LoadU(d, gainsR));
+    }
 
     const V at = hn::Iota(d, static_cast<double>(first));
     const auto valid = hn::FirstN(d, steps);
-    for (size_t c = 0; c < 4; ++c)
+    for (size_t c = 0; c < kMeters; ++c)
     {
       // Past `steps` (padding) a level of 0, which never rises above an envelope.
       level[c] = hn::IfThenElseZero(valid, hn::Abs(level[c]));
@@ -90,56 +176,64 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
       highest[c] = hn::IfThenElse(rise, level[c], highest[c]);
       highestAt[c] = hn::IfThenElse(rise, at, highestAt[c]);
     }
+    // Frame by frame: the four host meters side by side, and the two gain-reduction meters
+    // (on four-lane sets with two idle lanes).
+    // Frame by frame: the four host meters side by side, and the two gain-reduction meters
+    // (on four-lane sets with two idle lanes).
     hn::StoreInterleaved4(level[0], level[1], level[2], level[3], d, frames);
+    if constexpr (kWithGains)
+    {
+      if constexpr (kPartLanes == 4)
+        hn::StoreInterleaved4(level[4], level[5], one, one, d, reductionFrames);
+      else
+        hn::StoreInterleaved2(level[4], level[5], d, reductionFrames);
+    }
 
-    // The needles' recursion: SteadyFollowerPair's step on all four lanes at once.
+    // The needles' recursion.
     for (size_t j = 0; j < steps; ++j)
     {
-      for (size_t p = 0; p < kParts; ++p)
-      {
-        const V x = hn::Load(d, frames + 4 * j + p * kPartLanes);
-        const auto rise = hn::Gt(x, envelope[p]);
-        const V coefficient = hn::IfThenElse(rise, attack[p], release[p]);
-        V next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
-        // Values under the snap are rare (a needle coming to rest): a branch keeps the
-        // comparison off the chain from one frame to the next.
-        const auto tiny = hn::Lt(next, snap);
-        if (HWY_UNLIKELY(!hn::AllFalse(d, tiny)))
-          next = hn::IfThenZeroElse(tiny, next);
-        envelope[p] = next;
-        lastRise[p] = hn::IfThenElseZero(rise, one);
-        rose[p] = hn::Or(rose[p], lastRise[p]);
-      }
+      hostNeedles.Step(d, frames + 4 * j, snap, one);
+      if constexpr (kWithGains)
+        reductionNeedles.Step(d, reductionFrames + kReductionStride * j, snap, one);
     }
   };
 
   size_t i = 0;
   for (; i + lanes <= n; i += lanes)
-    group(i, lanes, inLeft + i, inRight + i, outLeft + i, outRight + i);
+  {
+    group(i, lanes, inLeft + i, inRight + i, outLeft + i, outRight + i, kWithGains ? gainsLeft + i : nullptr,
+          kWithGains ? gainsRight + i : nullptr);
+  }
   if (i < n)
   {
     // The last, partial group works on zero-padded copies.
     const size_t rest = n - i;
-    HWY_ALIGN double copies[4][hn::MaxLanes(d)] = {};
+    HWY_ALIGN double copies[6][hn::MaxLanes(d)] = {};
     std::copy_n(inLeft + i, rest, copies[0]);
     std::copy_n(inRight + i, rest, copies[1]);
     std::copy_n(outLeft + i, rest, copies[2]);
     std::copy_n(outRight + i, rest, copies[3]);
-    group(i, rest, copies[0], copies[1], copies[2], copies[3]);
+    if constexpr (kWithGains)
+    {
+      std::copy_n(gainsLeft + i, rest, copies[4]);
+      std::copy_n(gainsRight + i, rest, copies[5]);
+    }
+    group(i, rest, copies[0], copies[1], copies[2], copies[3], copies[4], copies[5]);
     std::copy_n(copies[2], rest, outLeft + i);
     std::copy_n(copies[3], rest, outRight + i);
   }
 
-  HWY_ALIGN double lastRiseLanes[4], roseLanes[4];
-  for (size_t p = 0; p < kParts; ++p)
+  HWY_ALIGN double lastRiseLanes[kNeedleParts * kPartLanes], roseLanes[kNeedleParts * kPartLanes];
+  hostNeedles.StoreInto(d, needleLanes[0], lastRiseLanes, roseLanes);
+  if constexpr (kWithGains)
   {
-    hn::StoreU(envelope[p], d, run.levelEnvelope + p * kPartLanes);
-    hn::StoreU(lastRise[p], d, lastRiseLanes + p * kPartLanes);
-    hn::StoreU(rose[p], d, roseLanes + p * kPartLanes);
+    reductionNeedles.StoreInto(d, needleLanes[0] + kReductionOffset, lastRiseLanes + kReductionOffset,
+                               roseLanes + kReductionOffset);
   }
   HWY_ALIGN double highestLanes[hn::MaxLanes(d)], highestAtLanes[hn::MaxLanes(d)];
-  for (size_t c = 0; c < 4; ++c)
+  for (size_t c = 0; c < kMeters; ++c)
   {
+    run.levelEnvelope[c] = needleLanes[0][c];
     run.levelLastRise[c] = lastRiseLanes[c] != 0.0;
     run.levelRose[c] = roseLanes[c] != 0.0;
 
@@ -161,6 +255,16 @@ void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double
     run.peakEnvelope[c] = best;
     run.peakLastRise[c] = static_cast<int32_t>(bestAt);
   }
+}
+
+void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
+                             double* outRight, const double lower[2], const double upper[2], int32_t count,
+                             HostMeterRun& run)
+{
+  if (run.Meters() == 6)
+    ClampAndMeter<true>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
+  else
+    ClampAndMeter<false>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
 }
 
 } // namespace velquin::block::HWY_NAMESPACE

@@ -32,17 +32,19 @@ bool Same(double a, double b)
   return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-// Eight followers as the engine's meter banks set them up (needles: 0.1 ms attack, 1 s release,
+// Twelve followers as the engine's meter banks set them up (needles: 0.1 ms attack, 1 s release,
 // no hold; peaks: instant attack, 1 s release), with a hold short enough for blocks to run into
-// its end. Lanes: input left, input right, output left, output right.
+// its end. Lanes: input left, input right, output left, output right, and the gain-reduction
+// meters of the left and right channel.
 struct Meters
 {
   explicit Meters(int32_t peakHoldSamples)
   {
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < 6; ++c)
     {
-      levels[c].Configure(EnvelopeFollower::kLevelMode, kRate, 0.0001, 1.0, 0.0);
-      peaks[c].Configure(EnvelopeFollower::kLevelMode, kRate, 0.0, 1.0, 0.0);
+      const int32_t mode = c < 4 ? EnvelopeFollower::kLevelMode : EnvelopeFollower::kGainReductionMode;
+      levels[c].Configure(mode, kRate, 0.0001, 1.0, 0.0);
+      peaks[c].Configure(mode, kRate, 0.0, 1.0, 0.0);
       peaks[c].SetHoldLength(peakHoldSamples);
     }
   }
@@ -50,8 +52,12 @@ struct Meters
   {
     return {{&levels[0], &levels[1], &levels[2], &levels[3]}, {&peaks[0], &peaks[1], &peaks[2], &peaks[3]}};
   }
+  GainReductionMeterBlock Reductions(const double* gainsLeft, const double* gainsRight)
+  {
+    return {{&levels[4], &levels[5]}, {&peaks[4], &peaks[5]}, gainsLeft, gainsRight};
+  }
 
-  EnvelopeFollower levels[4], peaks[4];
+  EnvelopeFollower levels[6], peaks[6];
 };
 
 void ExpectSameFollower(const EnvelopeFollower& actual, const EnvelopeFollower& expected, const std::string& what)
@@ -64,7 +70,7 @@ void ExpectSameFollower(const EnvelopeFollower& actual, const EnvelopeFollower& 
 
 struct Block
 {
-  std::vector<double> in[2], out[2];
+  std::vector<double> in[2], out[2], gains[2];
   bool nonFinite = false; // a NaN or infinity sticks in a follower: all rest again afterwards
 };
 
@@ -88,10 +94,14 @@ std::vector<Block> Blocks()
     {
       block.in[c].resize(n);
       block.out[c].resize(n);
+      block.gains[c].resize(n);
       for (size_t i = 0; i < n; ++i)
       {
         block.in[c][i] = loudness * noise(random);
         block.out[c][i] = 0.8 * block.in[c][i] * (c == 0 ? 1.0 : -1.3);
+        // Loud stretches are limited (gains below 1, now and then above: no reduction), quiet
+        // ones pass (the gain-reduction meters sink and their holds run out).
+        block.gains[c][i] = 1.0 - 1.2 * loudness * std::fabs(noise(random)) * (c == 0 ? 0.5 : 0.3) + 0.05;
       }
     }
     if (kind >= 90)
@@ -112,7 +122,7 @@ std::vector<Block> Blocks()
 // Blocks of every kind in sequence: whenever the one-pass metering takes a block, every
 // sample and every follower must equal the yardstick's; when it declines, it must leave the
 // followers alone (the yardstick then steps them, as the engine's frame-by-frame path does).
-// Both must happen, on every instruction set.
+// Both must happen, on every instruction set, with and without the gain-reduction meters.
 TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
 {
   const std::vector<Block> blocks = Blocks();
@@ -123,7 +133,10 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
     double lower[2], upper[2];
   };
   for (const Limits& limits : {Limits{{-0.6, -0.5}, {0.6, 0.5}}, Limits{{0.1, -0.5}, {0.6, -0.2}}})
+  for (const bool withGains : {false, true})
   {
+    SCOPED_TRACE(withGains ? "with gains" : "without gains");
+    const int meterCount = withGains ? 6 : 4;
     test::ForEachTarget([&] {
       const double* lower = limits.lower;
       const double* upper = limits.upper;
@@ -144,9 +157,9 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
         }
         for (int32_t i = 0; i < n; ++i)
         {
-          const double frame[4] = {inputGain * block.in[0][i], inputGain * block.in[1][i], clampedOut[0][i],
-                                   clampedOut[1][i]};
-          for (int c = 0; c < 4; ++c)
+          const double frame[6] = {inputGain * block.in[0][i], inputGain * block.in[1][i], clampedOut[0][i],
+                                   clampedOut[1][i], block.gains[0][i], block.gains[1][i]};
+          for (int c = 0; c < meterCount; ++c)
           {
             expected.levels[c].Process(frame[c]);
             expected.peaks[c].Process(frame[c]);
@@ -155,8 +168,10 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
 
         const Meters before = meters;
         bool clamped = false;
+        const GainReductionMeterBlock reductions = meters.Reductions(block.gains[0].data(), block.gains[1].data());
         if (ClampAndMeterHostBlock(meters.Followers(), block.in[0].data(), block.in[1].data(), inputGain,
-                                   out[0].data(), out[1].data(), lower, upper, n, clamped))
+                                   out[0].data(), out[1].data(), lower, upper, n, clamped,
+                                   withGains ? &reductions : nullptr))
         {
           ++taken;
           EXPECT_TRUE(clamped);
@@ -164,7 +179,7 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
         else
         {
           ++declined;
-          for (int c = 0; c < 4; ++c)
+          for (int c = 0; c < meterCount; ++c)
           {
             ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
             ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
@@ -174,7 +189,7 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
         for (int c = 0; c < 2; ++c)
           for (int32_t i = 0; i < n; ++i)
             ASSERT_TRUE(Same(out[c][i], clamped ? clampedOut[c][i] : block.out[c][i])) << "channel " << c << " frame " << i;
-        for (int c = 0; c < 4; ++c)
+        for (int c = 0; c < meterCount; ++c)
         {
           ExpectSameFollower(meters.levels[c], expected.levels[c], "level " + std::to_string(c));
           ExpectSameFollower(meters.peaks[c], expected.peaks[c], "peak " + std::to_string(c));
@@ -182,7 +197,7 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
         if (block.nonFinite)
         {
           for (Meters* m : {&meters, &expected})
-            for (int c = 0; c < 4; ++c)
+            for (int c = 0; c < 6; ++c)
             {
               m->levels[c].Reset();
               m->peaks[c].Reset();
