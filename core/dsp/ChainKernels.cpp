@@ -40,7 +40,7 @@ namespace hn = hwy::HWY_NAMESPACE;
 bool RunStereoChainImpl(StereoChainRun&, const double*, const double*, double*, double*, int32_t) { return false; }
 #else
 
-using D = hn::CappedTag<double, 4>; // runs of samples
+using D = hn::ScalableTag<double>; // runs of samples
 using V = hn::Vec<D>;
 using D2 = hn::FixedTag<double, 2>; // the stereo pair: lane 0 left, lane 1 right
 using V2 = hn::Vec<D2>;
@@ -82,12 +82,11 @@ HWY_INLINE V2 SteadyStep(V2& envelope, V2 level, V2 coefficient)
   return next;
 }
 
-// A steady follower pair's running values; lastRise and rose: the lanes where the last step
-// rose and where any step did.
+// A steady follower pair's running values. lastRise and rose are all-ones lanes where the
+// last step rose and where any step did.
 struct SteadyState
 {
-  V2 envelope, attack, release;
-  hn::Mask<D2> lastRise, rose;
+  V2 envelope, attack, release, lastRise, rose;
 
   void Load(const SteadyLanes& lanes)
   {
@@ -95,8 +94,8 @@ struct SteadyState
     envelope = hn::LoadU(d2, lanes.envelope);
     attack = hn::LoadU(d2, lanes.attack);
     release = hn::LoadU(d2, lanes.release);
-    lastRise = hn::FirstN(d2, 0);
-    rose = hn::FirstN(d2, 0);
+    lastRise = hn::Zero(d2);
+    rose = hn::Zero(d2);
   }
   void Store(SteadyLanes& lanes) const
   {
@@ -105,8 +104,8 @@ struct SteadyState
     hn::StoreU(attack, d2, lanes.attack);
     hn::StoreU(release, d2, lanes.release);
     HWY_ALIGN double last[2], any[2];
-    hn::Store(hn::VecFromMask(d2, lastRise), d2, last);
-    hn::Store(hn::VecFromMask(d2, rose), d2, any);
+    hn::Store(lastRise, d2, last);
+    hn::Store(rose, d2, any);
     for (int c = 0; c < 2; ++c)
     {
       lanes.lastRise[c] = last[c] != 0.0;
@@ -115,8 +114,8 @@ struct SteadyState
   }
   void NoteRise(hn::Mask<D2> rise)
   {
-    lastRise = rise;
-    rose = hn::Or(rose, rise);
+    lastRise = hn::VecFromMask(D2(), rise);
+    rose = hn::Or(rose, lastRise);
   }
 };
 
@@ -127,8 +126,9 @@ struct SerialState
   V2 segmentPeak;
   V2 held;
   SteadyState smoother; // attack and release stay equal: only attack is stepped
-  hn::Mask<D2> glided;
+  V2 glided;
   SteadyState needles;
+  V2 peak, peakCounter;
 };
 
 // What a chunk hands from one stage to the next. Pairs interleave left and right, as the
@@ -141,14 +141,10 @@ struct ChunkBuffers
   HWY_ALIGN double releases[2 * kChunk];    // automatic release: the detectors' coefficients
   uint64_t starts[2];                       // bit j: a segment starts at sample j
   uint64_t ends[2];                         // ... and one with a sign ends there
-  // From A: the segment peak after each sample, and the gain of a segment ending there.
+  // From A: the segment peak after each sample.
   HWY_ALIGN double peaks[2 * kChunk];
-  HWY_ALIGN double segmentGains[2 * kChunk];
-  // The gains and lengths that the chunk's own segments write with its samples.
-  HWY_ALIGN double enteringGains[2][kChunk];
-  HWY_ALIGN double enteringLengths[2][kChunk];
   // The entries leaving the rings: samples (kept until the chunk's outputs are made, two per
-  // chunk in flight), gains and lengths.
+  // chunk in flight), gains and lengths (as the segments of A leave them).
   HWY_ALIGN double delayed[2][2][kChunk];
   HWY_ALIGN double leavingGains[2][kChunk];
   HWY_ALIGN double leavingLengths[2][kChunk];
@@ -201,20 +197,14 @@ void PrepareChunk(StereoChainRun& run, ChunkBuffers& b, const double* const in[2
       x[j] = 0.0;
 
     const V zero = hn::Zero(d);
-    for (j = 0; j < padded; j += kLanes)
-    {
-      const V value = hn::Load(d, x + j);
-      const V defining = soft ? value : hn::Sub(value, hn::LoadU(d, x + j - 1));
-      hn::Store(hn::IfThenElse(hn::Gt(defining, zero), hn::Set(d, 1.0),
-                               hn::IfThenElseZero(hn::Lt(defining, zero), hn::Set(d, -1.0))),
-                d, sign + j);
-    }
-    // A pass of its own: a load across the last two stores would wait for both.
     uint64_t starts = 0, ends = 0;
     for (j = 0; j < padded; j += kLanes)
     {
       const V value = hn::Load(d, x + j);
-      const V s = hn::Load(d, sign + j);
+      const V defining = soft ? value : hn::Sub(value, hn::LoadU(d, x + j - 1));
+      const V s = hn::IfThenElse(hn::Gt(defining, zero), hn::Set(d, 1.0),
+                                 hn::IfThenElseZero(hn::Lt(defining, zero), hn::Set(d, -1.0)));
+      hn::Store(s, d, sign + j);
       const V before = hn::LoadU(d, sign + j - 1);
       const auto same = hn::Eq(s, before);
       starts |= MaskBits(hn::Not(same)) << j;
@@ -243,14 +233,13 @@ void PrepareChunk(StereoChainRun& run, ChunkBuffers& b, const double* const in[2
   {
     double* const level = b.levels[c] + kLanes;
     level[-1] = run.autoReleaseLevel[c];
+    uint64_t rises = 0;
     for (size_t j = 0; j < padded; j += kLanes)
     {
       const V magnitude = hn::Load(d, b.gains[c] + j);
+      rises |= MaskBits(hn::Gt(magnitude, hn::LoadU(d, level + j - 1))) << j;
       hn::Store(hn::IfThenZeroElse(hn::Lt(magnitude, snap), magnitude), d, level + j);
     }
-    uint64_t rises = 0;
-    for (size_t j = 0; j < padded; j += kLanes)
-      rises |= MaskBits(hn::Gt(hn::Load(d, b.gains[c] + j), hn::LoadU(d, level + j - 1))) << j;
     rises &= valid;
     run.autoReleaseLastRise[c] = ((rises >> (n - 1)) & 1) != 0;
     run.autoReleaseRose[c] = run.autoReleaseRose[c] || rises != 0;
@@ -284,112 +273,28 @@ void ReadEntries(const double* ring, int32_t first, int32_t count, double* sampl
   }
 }
 
-// Ring entries [first, first + count) become (samples[j], gains[j], lengths[j]).
-void WriteEntries(double* ring, int32_t first, int32_t count, const double* samples, const double* gains,
-                  const double* lengths)
+// Ring entries [first, first + count) become (sample, -1, 0).
+void WriteEntries(double* ring, int32_t first, int32_t count, const double* samples)
 {
   const D d;
   double* entry = ring + 3 * first;
+  const V noGain = hn::Set(d, -1.0);
+  const V noLength = hn::Zero(d);
   int32_t j = 0;
   for (; j + static_cast<int32_t>(kLanes) <= count; j += static_cast<int32_t>(kLanes))
-    hn::StoreInterleaved3(hn::LoadU(d, samples + j), hn::LoadU(d, gains + j), hn::LoadU(d, lengths + j), d,
-                          entry + 3 * j);
+    hn::StoreInterleaved3(hn::LoadU(d, samples + j), noGain, noLength, d, entry + 3 * j);
   for (; j < count; ++j)
   {
     entry[3 * j] = samples[j];
-    entry[3 * j + 1] = gains[j];
-    entry[3 * j + 2] = lengths[j];
+    entry[3 * j + 1] = -1.0;
+    entry[3 * j + 2] = 0.0;
   }
 }
 
-// The segments that ended in the chunk, as the limiter's own step writes them: each one's gain
-// and length go into the entry of its first sample, unless its counter reached the look-ahead
-// (see LookAheadLimiter). Only the first segment to end can have started before the chunk, and
-// so in an entry already in the ring; the others started in the chunk, and their gains go with
-// the chunk's samples into the ring (CycleRings). Before CycleRings, which reads the entries
-// leaving the ring.
-void EndSegments(StereoChainRun& run, ChunkBuffers& b, int32_t n)
-{
-  const D d;
-  const size_t padded = RoundUp(n);
-  // The gain of a segment that ends after sample j: threshold / peak above the threshold.
-  const V threshold = hn::LoadDup128(d, run.threshold);
-  const V one = hn::Set(d, 1.0);
-  for (size_t j = 0; j < 2 * padded; j += kLanes)
-  {
-    const V peak = hn::Load(d, b.peaks + j);
-    hn::Store(hn::IfThenElse(hn::Gt(peak, threshold), hn::Div(threshold, peak), one), d, b.segmentGains + j);
-  }
-
-  const int32_t length = run.lookAheadLength;
-  const int32_t longest = length + 1; // the counter stops here
-  const V noGain = hn::Set(d, -1.0);
-  const V noLength = hn::Zero(d);
-  for (int c = 0; c < 2; ++c)
-  {
-    double* const gains = b.enteringGains[c];
-    double* const lengths = b.enteringLengths[c];
-    for (size_t j = 0; j < padded; j += kLanes)
-    {
-      hn::Store(noGain, d, gains + j);
-      hn::Store(noLength, d, lengths + j);
-    }
-    const int32_t carriedLength = run.segmentLength[c];
-    const uint64_t starts = b.starts[c];
-    const uint64_t ends = b.ends[c];
-    if (starts == 0)
-    {
-      run.segmentLength[c] = std::min(carriedLength + n, longest);
-    }
-    else
-    {
-      const int32_t first = static_cast<int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(starts));
-      const int32_t counter = std::min(carriedLength + first, longest);
-      // A counter of length - 1 points at the entry this sample overwrites: its gain is lost.
-      if (((ends >> first) & 1) && counter <= length && counter != length - 1)
-      {
-        const double peak = first == 0 ? run.segmentPeak[c] : b.peaks[2 * (first - 1) + c];
-        const double gain = peak > run.threshold[c] ? run.threshold[c] / peak : 1.0;
-        // At the look-ahead length the index wraps to the entry before this sample's.
-        const int32_t start = counter == length ? first - 1 : first - 1 - counter;
-        if (start >= 0)
-        {
-          gains[start] = gain;
-          lengths[start] = static_cast<double>(counter);
-        }
-        else
-        {
-          int32_t entry = run.writePosition / 3 + start;
-          if (entry < 0)
-            entry += length;
-          run.ring[c][3 * entry + 1] = gain;
-          run.ring[c][3 * entry + 2] = static_cast<double>(counter);
-        }
-      }
-      // The later segments started in the chunk, at the start before their end. A segment of
-      // sign 0 (no end bit) writes nothing: into `unused`.
-      double unused[2];
-      int32_t last = first;
-      for (uint64_t rest = starts & (starts - 1); rest != 0; rest &= rest - 1)
-      {
-        const int32_t j = static_cast<int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(rest));
-        const bool writes = ((ends >> j) & 1) != 0;
-        double* const gain = writes ? gains + last : unused;
-        double* const count = writes ? lengths + last : unused + 1;
-        *gain = b.segmentGains[2 * (j - 1) + c];
-        *count = static_cast<double>(j - 1 - last);
-        last = j;
-      }
-      run.segmentLength[c] = n - 1 - last;
-    }
-    run.segmentPeak[c] = b.peaks[2 * (n - 1) + c];
-  }
-}
-
-// The chunk's samples (with the gains of the segments that started and ended in it) enter the
-// rings; the entries they push out (those read as each sample is written) are kept, the samples
-// in `slot` until the chunk's outputs are made.
-void CycleRings(StereoChainRun& run, ChunkBuffers& b, int slot, int32_t n)
+// The chunk's samples enter the rings; the entries they push out (those read as each sample
+// is written) are kept in `slot`, gains and lengths as they stand before the chunk's segments
+// end.
+void CycleRings(const StereoChainRun& run, ChunkBuffers& b, int slot, int32_t n)
 {
   const int32_t length = run.lookAheadLength;
   const int32_t written = run.writePosition / 3;
@@ -401,122 +306,97 @@ void CycleRings(StereoChainRun& run, ChunkBuffers& b, int slot, int32_t n)
   {
     double* const ring = run.ring[c];
     double* const samples = b.delayed[slot][c];
-    double* const gains = b.leavingGains[c];
-    double* const lengths = b.leavingLengths[c];
-    ReadEntries(ring, leaving, leavingFirstSpan, samples, gains, lengths);
-    ReadEntries(ring, 0, n - leavingFirstSpan, samples + leavingFirstSpan, gains + leavingFirstSpan,
-                lengths + leavingFirstSpan);
+    ReadEntries(ring, leaving, leavingFirstSpan, samples, b.leavingGains[c], b.leavingLengths[c]);
+    ReadEntries(ring, 0, n - leavingFirstSpan, samples + leavingFirstSpan, b.leavingGains[c] + leavingFirstSpan,
+                b.leavingLengths[c] + leavingFirstSpan);
     for (size_t j = static_cast<size_t>(n); j < padded; ++j)
-      samples[j] = gains[j] = lengths[j] = 0.0;
+      samples[j] = b.leavingGains[c][j] = b.leavingLengths[c][j] = 0.0;
     const double* const x = b.signal[c] + kLanes;
-    const double* const enteringGains = b.enteringGains[c];
-    const double* const enteringLengths = b.enteringLengths[c];
-    WriteEntries(ring, written, writtenFirstSpan, x, enteringGains, enteringLengths);
-    WriteEntries(ring, 0, n - writtenFirstSpan, x + writtenFirstSpan, enteringGains + writtenFirstSpan,
-                 enteringLengths + writtenFirstSpan);
+    WriteEntries(ring, written, writtenFirstSpan, x);
+    WriteEntries(ring, 0, n - writtenFirstSpan, x + writtenFirstSpan);
   }
-  int32_t position = run.writePosition + 3 * n;
-  if (position >= run.ringSize)
-    position -= run.ringSize;
+}
+
+// Each segment that ended in the chunk writes its gain and length into the entry of its first
+// sample, as the limiter's own step does; where that entry has already left the ring in this
+// chunk's reads (but is read at or after the segment's end), into the copy that was read.
+void EndSegments(StereoChainRun& run, ChunkBuffers& b, int32_t n)
+{
+  const int32_t length = run.lookAheadLength;
+  const int32_t ringSize = run.ringSize;
+  const int32_t w0 = run.writePosition;
+  const int32_t longest = length + 1; // the counter stops here
+  for (int c = 0; c < 2; ++c)
+  {
+    double* const ring = run.ring[c];
+    const double threshold = run.threshold[c];
+    const int32_t carriedLength = run.segmentLength[c];
+    uint64_t starts = b.starts[c];
+    const uint64_t ends = b.ends[c];
+    int32_t lastStart = -1;
+    while (starts != 0)
+    {
+      const int32_t j = static_cast<int32_t>(hwy::Num0BitsBelowLS1Bit_Nonzero64(starts));
+      starts &= starts - 1;
+      if ((ends >> j) & 1)
+      {
+        const int32_t counter =
+          lastStart < 0 ? std::min(carriedLength + j, longest) : std::min(j - 1 - lastStart, longest);
+        if (counter <= length)
+        {
+          const double peak = j == 0 ? run.segmentPeak[c] : b.peaks[2 * (j - 1) + c];
+          const double gain = peak > threshold ? threshold / peak : 1.0;
+          int32_t target = w0 + 3 * j;
+          if (target >= ringSize)
+            target -= ringSize;
+          target -= 3 * (counter + 1);
+          if (target < 0)
+            target += ringSize;
+          if (target < 0)
+            target += ringSize;
+          int32_t offset = target - w0; // entries after the chunk's first write
+          if (offset < 0)
+            offset += ringSize;
+          offset /= 3;
+          if (offset > j && offset <= n)
+          {
+            b.leavingGains[c][offset - 1] = gain;
+            b.leavingLengths[c][offset - 1] = static_cast<double>(counter);
+          }
+          else if (offset != j) // at j the entry is the one this sample overwrites: lost
+          {
+            ring[target + 1] = gain;
+            ring[target + 2] = static_cast<double>(counter);
+          }
+        }
+      }
+      lastStart = j;
+    }
+    run.segmentLength[c] =
+      lastStart < 0 ? std::min(carriedLength + n, longest) : std::min(n - 1 - lastStart, longest);
+    run.segmentPeak[c] = b.peaks[2 * (n - 1) + c];
+  }
+  int32_t position = w0 + 3 * n;
+  if (position >= ringSize)
+    position -= ringSize;
   run.writePosition = position;
 }
 
-// The leaving entries' gains for B, and in the Hard mode the glide that each sets (entries
-// without a gain have length 0, a valid index too).
+// The entries' gains for B, and in the Hard mode the glide that each segment start sets.
 void PrepareHeldGains(const StereoChainRun& run, ChunkBuffers& b, int32_t n)
 {
   const D d;
-  const hn::RebindToSigned<D> di;
   const size_t padded = RoundUp(n);
   for (size_t j = 0; j < padded; j += kLanes)
     hn::StoreInterleaved2(hn::Load(d, b.leavingGains[0] + j), hn::Load(d, b.leavingGains[1] + j), d,
                           b.entryGains + 2 * j);
   if (run.segmentMode != 2)
     return;
-  const double* const glideL = run.glideCoefficients[0];
-  const double* const glideR = run.glideCoefficients[1];
-  for (size_t j = 0; j < padded; j += kLanes)
-  {
-    const V left = hn::GatherIndex(d, glideL, hn::ConvertTo(di, hn::Load(d, b.leavingLengths[0] + j)));
-    const V right = hn::GatherIndex(d, glideR, hn::ConvertTo(di, hn::Load(d, b.leavingLengths[1] + j)));
-    hn::StoreInterleaved2(left, right, d, b.glides + 2 * j);
-  }
-}
-
-// The gain-reduction peak holds over a chunk's reductions. They stay in their hold, so each
-// step takes the level where it is higher and restarts the count, else counts: the highest
-// level and where it first came, worked out in vectors.
-void HoldPeaks(StereoChainRun& run, ChunkBuffers& b, int32_t n)
-{
-  const D d;
-  const size_t padded = RoundUp(n);
-  const V one = hn::Set(d, 1.0);
-  V highest = hn::LoadDup128(d, run.reductionPeak);
-  V highestAt = hn::Set(d, -1.0);
-  // Frame numbers of the lanes (pairs: two lanes a frame).
-  HWY_ALIGN static constexpr double kFrameOfLane[8] = {0.0, 0.0, 1.0, 1.0, 2.0, 2.0, 3.0, 3.0};
-  const V framesPerVector = hn::Set(d, static_cast<double>(kLanes / 2));
-  V frame = hn::Load(d, kFrameOfLane);
-  const V last = hn::Set(d, static_cast<double>(n - 1));
-  for (size_t j = 0; j < 2 * padded; j += kLanes)
-  {
-    const V level = hn::Sub(one, hn::IfThenElse(hn::Lt(hn::Abs(hn::Load(d, b.reductions + j)), one),
-                                                hn::Abs(hn::Load(d, b.reductions + j)), one));
-    const auto rise = hn::And(hn::Gt(level, highest), hn::Le(frame, last));
-    highest = hn::IfThenElse(rise, level, highest);
-    highestAt = hn::IfThenElse(rise, frame, highestAt);
-    frame = hn::Add(frame, framesPerVector);
-  }
-  HWY_ALIGN double highestLanes[kLanes], atLanes[kLanes];
-  hn::Store(highest, d, highestLanes);
-  hn::Store(highestAt, d, atLanes);
   for (int c = 0; c < 2; ++c)
   {
-    // Across lanes: the highest value, at the earliest frame among lanes that hold it.
-    double best = run.reductionPeak[c];
-    double bestAt = -1.0;
-    for (size_t l = static_cast<size_t>(c); l < kLanes; l += 2)
-    {
-      if (atLanes[l] < 0.0)
-        continue;
-      if (bestAt < 0.0 || highestLanes[l] > best || (highestLanes[l] == best && atLanes[l] < bestAt))
-      {
-        best = highestLanes[l];
-        bestAt = atLanes[l];
-      }
-    }
-    if (bestAt < 0.0)
-    {
-      run.reductionPeakCounter[c] += n;
-    }
-    else if (best >= EnvelopeFollower::kSnapToZero)
-    {
-      run.reductionPeak[c] = best;
-      run.reductionPeakCounter[c] = n - 1 - static_cast<int32_t>(bestAt);
-    }
-    else
-    {
-      // A rise to a level the follower snaps to zero: step by step, as the follower does.
-      double envelope = run.reductionPeak[c];
-      int32_t counter = run.reductionPeakCounter[c];
-      for (int32_t j = 0; j < n; ++j)
-      {
-        const double magnitude = std::fabs(b.reductions[2 * j + c]);
-        const double level = 1.0 - (magnitude < 1.0 ? magnitude : 1.0);
-        if (level > envelope)
-        {
-          const double moved = (envelope - level) * 0.0 + level;
-          envelope = moved < EnvelopeFollower::kSnapToZero ? 0.0 : moved;
-          counter = 0;
-        }
-        else
-        {
-          ++counter;
-        }
-      }
-      run.reductionPeak[c] = envelope;
-      run.reductionPeakCounter[c] = counter;
-    }
+    const double* const glide = run.glideCoefficients[c];
+    for (int32_t j = 0; j < n; ++j)
+      b.glides[2 * j + c] = glide[static_cast<int32_t>(b.leavingLengths[c][j])];
   }
 }
 
@@ -601,8 +481,6 @@ void FinishChunk(StereoChainRun& run, ChunkBuffers& b, int slot, double* const o
     std::copy_n(b.smoothed, 2 * padded, b.reductions);
   }
 
-  HoldPeaks(run, b, n);
-
   const V volume = hn::Set(d, run.volume);
   for (int c = 0; c < 2; ++c)
   {
@@ -621,6 +499,8 @@ HWY_INLINE void SerialSteps(SerialState& state, ChunkBuffers& b, int32_t from, i
   const D2 d2;
   const V2 zero = hn::Zero(d2);
   const V2 one = hn::Set(d2, 1.0);
+  const V2 snap = hn::Set(d2, EnvelopeFollower::kSnapToZero);
+  const V2 infinity = hn::Set(d2, std::numeric_limits<double>::infinity());
   SerialState s = state;
   for (int32_t j = from; j < to; ++j)
   {
@@ -647,7 +527,7 @@ HWY_INLINE void SerialSteps(SerialState& state, ChunkBuffers& b, int32_t from, i
       if constexpr (kHard)
       {
         s.smoother.attack = hn::IfThenElse(starts, hn::Load(d2, b.glides + at), s.smoother.attack);
-        s.glided = hn::Or(s.glided, starts);
+        s.glided = hn::Or(s.glided, hn::VecFromMask(d2, starts));
         const V2 level = hn::Abs(s.held);
         const auto rise = hn::Gt(level, s.smoother.envelope);
         smoothed = SteadyStep(s.smoother.envelope, level, s.smoother.attack);
@@ -657,11 +537,25 @@ HWY_INLINE void SerialSteps(SerialState& state, ChunkBuffers& b, int32_t from, i
     }
     if constexpr (kD)
     {
-      // Gain-reduction needles; a gain above 1 is no reduction.
+      // Gain-reduction needles and peak holds; a gain above 1 is no reduction.
       const V2 level = hn::Sub(one, Lower(hn::Abs(hn::Load(d2, b.reductions + at)), one));
       const auto rise = hn::Gt(level, s.needles.envelope);
       SteadyStep(s.needles.envelope, level, hn::IfThenElse(rise, s.needles.attack, s.needles.release));
       s.needles.NoteRise(rise);
+
+      const auto peakRise = hn::Gt(level, s.peak);
+      // A rise moves by (envelope - level) x 0 + level, which is the level itself unless the
+      // level is infinite (then it is NaN); both cases are rare enough for a branch.
+      V2 next = Higher(level, s.peak);
+      const auto unusual = hn::Or(hn::Eq(level, infinity), hn::Lt(next, snap));
+      if (HWY_UNLIKELY(!hn::AllFalse(d2, hn::And(peakRise, unusual))))
+      {
+        const V2 moved = hn::Add(hn::Mul(hn::Sub(s.peak, level), zero), level);
+        next = hn::IfThenElse(peakRise, moved, s.peak);
+        next = hn::IfThenZeroElse(hn::Lt(next, snap), next);
+      }
+      s.peak = next;
+      s.peakCounter = hn::IfThenZeroElse(peakRise, hn::Add(s.peakCounter, one));
     }
   }
   state = s;
@@ -708,8 +602,12 @@ void RunChunks(StereoChainRun& run, const double* inL, const double* inR, double
   state.segmentPeak = hn::LoadU(d2, run.segmentPeak);
   state.held = hn::LoadU(d2, run.heldGain);
   state.smoother.Load(run.smoother);
-  state.glided = hn::FirstN(d2, 0);
+  state.glided = hn::Zero(d2);
   state.needles.Load(run.reductionNeedles);
+  state.peak = hn::LoadU(d2, run.reductionPeak);
+  const double counters[2] = {static_cast<double>(run.reductionPeakCounter[0]),
+                              static_cast<double>(run.reductionPeakCounter[1])};
+  state.peakCounter = hn::LoadU(d2, counters);
   // The first segment peaks read the carried one through the "same segment" mask.
 
   const int32_t chunks = (count + kChunk - 1) / kChunk;
@@ -721,12 +619,12 @@ void RunChunks(StereoChainRun& run, const double* inL, const double* inR, double
     {
       const double* const in[2] = {inL + k * kChunk, inR + k * kChunk};
       PrepareChunk(run, b, in, nA);
+      CycleRings(run, b, k & 1, nA);
     }
     StepStages<kHard, kAuto>(state, b, nA, nB, nD);
     if (nA > 0)
     {
       EndSegments(run, b, nA);
-      CycleRings(run, b, k & 1, nA);
       PrepareHeldGains(run, b, nA);
     }
     if (nB > 0)
@@ -742,10 +640,14 @@ void RunChunks(StereoChainRun& run, const double* inL, const double* inR, double
   state.smoother.release = state.smoother.attack;
   state.smoother.Store(run.smoother);
   hn::StoreU(state.held, d2, run.heldGain);
-  hn::Store(hn::VecFromMask(d2, state.glided), d2, lanes);
+  hn::Store(state.glided, d2, lanes);
   run.glided[0] = run.glided[0] || lanes[0] != 0.0;
   run.glided[1] = run.glided[1] || lanes[1] != 0.0;
   state.needles.Store(run.reductionNeedles);
+  hn::StoreU(state.peak, d2, run.reductionPeak);
+  hn::Store(state.peakCounter, d2, lanes);
+  run.reductionPeakCounter[0] = static_cast<int32_t>(lanes[0]);
+  run.reductionPeakCounter[1] = static_cast<int32_t>(lanes[1]);
   const int32_t last = count - 1;
   run.smoothedGain[0] = b.smoothed[2 * (last % kChunk)];
   run.smoothedGain[1] = b.smoothed[2 * (last % kChunk) + 1];
