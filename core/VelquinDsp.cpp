@@ -11,7 +11,6 @@
 #include "core/dsp/Decibels.h"
 #include "core/dsp/HostMeters.h"
 #include "core/dsp/LimiterPair.h"
-#include "core/dsp/StereoChain.h"
 #include "core/dsp/StereoMeters.h"
 
 namespace velquin {
@@ -412,17 +411,6 @@ void Velquin::ProcessSamples(double** inputs, double** outputs, int count, int n
   const double* inR = stereo ? inputs[1] : inputs[0];
   double* outL = outputs[0];
   double* outR = stereo ? outputs[1] : outputs[0];
-  // Nearly always the units are in the state that the chain's own kernel runs; the steps
-  // below serve the rest (the first blocks, before signal has reached every follower).
-  const StereoChain::Units chainUnits{(*mLimiters)[0],  (*mLimiters)[1],
-                                      mClippers[0],     mClippers[1],
-                                      mSaturators[0],   mSaturators[1],
-                                      units.levelLeft,  units.levelRight,
-                                      units.peakLeft,   units.peakRight};
-  const StereoChain::Settings chainSettings{settings.segmentMode, settings.link, settings.saturate,
-                                            settings.volumeMode, settings.volume};
-  if (StereoChain::Process(chainUnits, chainSettings, inL, inR, outL, outR, count))
-    return;
   WithStereoMeters(units.levelLeft, units.levelRight, units.peakLeft, units.peakRight, count, [&](auto meters) {
     if (mWideChain)
       RunChainWide(units, meters, settings, inL, inR, outL, outR, count);

@@ -81,7 +81,6 @@ public:
 
 private:
   friend class LimiterPair;
-  friend class StereoChain;
 
   // Everything a sample step reads or changes, as plain values that a loop keeps in
   // registers: settings read once per run, the segment state, the ring cursor and the three
