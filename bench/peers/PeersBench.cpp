@@ -329,8 +329,8 @@ void Report(const std::vector<Configuration>& configurations)
       else
         std::printf("%-20s / %-20s %5.2f\n", name.c_str(), goal.peer, ratio);
     }
-  for (const auto& [name, goal] : {std::pair<const char*, double>{"Velquin 16x AR off", 40.0},
-                                   std::pair<const char*, double>{"Velquin 16x AR on", 35.0}})
+  for (const auto& [name, goal] : {std::pair<const char*, double>{"Velquin 16x AR off", 60.0},
+                                   std::pair<const char*, double>{"Velquin 16x AR on", 50.0}})
   {
     if (const Configuration* ours = Find(configurations, name))
     {
