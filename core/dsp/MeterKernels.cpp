@@ -178,8 +178,6 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
     }
     // Frame by frame: the four host meters side by side, and the two gain-reduction meters
     // (on four-lane sets with two idle lanes).
-    // Frame by frame: the four host meters side by side, and the two gain-reduction meters
-    // (on four-lane sets with two idle lanes).
     hn::StoreInterleaved4(level[0], level[1], level[2], level[3], d, frames);
     if constexpr (kWithGains)
     {
