@@ -12,7 +12,8 @@ void* ThisModuleHandle();
 // thread whose loop it covers. The module's code cannot drop what may be the last reference and
 // then return into it: a thread of its own drops it once that thread is back in a message loop
 // (it has answered a message sent to a window of the system's), by then out of the module's
-// code. Windows only.
+// code. On Windows; elsewhere it holds nothing (there is no message loop to wait for), and the
+// format wrappers' code that holds it is the same on every system.
 class ScopedModuleHold
 {
 public:
