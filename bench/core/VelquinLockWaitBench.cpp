@@ -25,10 +25,7 @@
 namespace {
 
 // The plug-in sets up its data folder when constructed: keep that out of the user's own.
-const bool gDataHomeIsTemporary = [] {
-  velquin::bench::UseTemporaryDataHome();
-  return true;
-}();
+const bool gDataHomeIsTemporary = (velquin::bench::UseTemporaryDataHome(), true);
 
 constexpr double kSampleRate = 48000.0;
 constexpr int kBlockSize = 512;
