@@ -25,8 +25,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The left VU meter (307, 94, 495, 210), in points.
+// The left VU meter (307, 94, 495, 210), the Gain knob's centre and the corner grip, in points.
 constexpr int kMeterL = 307, kMeterT = 94, kMeterR = 495, kMeterB = 210;
+constexpr int kGainX = 101, kGainY = 145;
+constexpr int kGripX = 992, kGripY = 262;
+constexpr int kGainIndex = 3;
 
 enum class Loop
 {
@@ -215,8 +218,6 @@ TEST_P(DeliverableHostActs, WhileAnyLoopOfTheEditorRunsTheLoopEndsAndNothingIsSa
 // editor takes the next drag.
 TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginEndsTheClickCleanly)
 {
-  constexpr int kGainX = 101, kGainY = 145;
-  constexpr int kGainIndex = 3;
   for (const bool reopen : {false, true})
   {
     SCOPED_TRACE(reopen ? "reopen" : "close");
@@ -252,6 +253,120 @@ TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginE
     Pump(60ms);
     EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
   }
+}
+
+namespace {
+
+// What the user does in the editor, and what the host hears of it and answers by deleting the
+// instance there and then (as a host closing the project from inside its automation might).
+enum class EditorAct
+{
+  DragGainKnob,
+  ChooseTooltips,    // plug-in menu: the tooltip switch, a parameter edit
+  ChooseMinGuiScale, // plug-in menu: the GUI scale's value, then the smaller size
+  DragCornerGrip,
+};
+
+enum class HostHears
+{
+  EditBegins,
+  ValueAutomated,
+  SizeRequested,
+};
+
+struct DeletionCase
+{
+  const char* name;
+  EditorAct act;
+  HostHears hears;
+};
+
+constexpr DeletionCase kDeletionCases[] = {
+  {"knob drag, when its edit begins", EditorAct::DragGainKnob, HostHears::EditBegins},
+  {"knob drag, at its first value", EditorAct::DragGainKnob, HostHears::ValueAutomated},
+  {"menu choice of the tooltips, when its edit begins", EditorAct::ChooseTooltips, HostHears::EditBegins},
+  {"menu choice of the smallest scale, at its value", EditorAct::ChooseMinGuiScale, HostHears::ValueAutomated},
+  {"menu choice of the smallest scale, at the new size", EditorAct::ChooseMinGuiScale, HostHears::SizeRequested},
+  {"corner grip drag, at the new size", EditorAct::DragCornerGrip, HostHears::SizeRequested},
+};
+
+} // namespace
+
+// The host deletes the instance (and unloads its module) from inside what one of the editor's
+// handlers tells it: the handler's work ends cleanly, the editor's window is gone, nothing is
+// left open, and a newly loaded instance works as the first did.
+TEST_P(DeliverableHostActs, DeletingTheInstanceFromInsideWhatAnEditorsHandlerTellsTheHostEndsItCleanly)
+{
+  for (const DeletionCase& c : kDeletionCases)
+  {
+    SCOPED_TRACE(c.name);
+    if (!plugin)
+    {
+      plugin = LoadDeliverable(GetParam());
+      plugin->SetListener(&listener);
+      ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+    }
+    Pump(100ms);
+    bool deleted = false;
+    auto deleteInstance = [&] {
+      plugin->SetListener(nullptr);
+      plugin.reset();
+      deleted = true;
+    };
+    switch (c.hears)
+    {
+    case HostHears::EditBegins: listener.onBeginEdit = deleteInstance; break;
+    case HostHears::ValueAutomated: listener.onAutomated = deleteInstance; break;
+    case HostHears::SizeRequested: listener.onResize = deleteInstance; break;
+    }
+
+    const HWND editor = Editor();
+    auto drag = [&](int x, int y, int dx, int dy) {
+      SendMouse(editor, WM_MOUSEMOVE, x, y);
+      SendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      Pump(20ms);
+      // The window goes with the instance: what is sent to it afterwards reaches nothing.
+      for (int i = 1; i <= 5 && !deleted; ++i)
+      {
+        SendMouse(editor, WM_MOUSEMOVE, x + dx * i, y + dy * i, MK_LBUTTON);
+        Pump(20ms);
+      }
+      SendMouse(editor, WM_LBUTTONUP, x + dx * 5, y + dy * 5);
+    };
+    switch (c.act)
+    {
+    case EditorAct::DragGainKnob: drag(kGainX, kGainY, 0, -10); break;
+    case EditorAct::ChooseTooltips:
+    case EditorAct::ChooseMinGuiScale:
+    {
+      const wchar_t* entry = c.act == EditorAct::ChooseTooltips ? L"Tooltips" : L"Set min GUI scale";
+      ClickAndChoose(kInfoMenuX, kInfoMenuY,
+                     [entry](const auto& menu) { return std::vector<int>{PositionOf(menu, entry)}; });
+      break;
+    }
+    case EditorAct::DragCornerGrip: drag(kGripX, kGripY, 20, 0); break;
+    }
+    ASSERT_TRUE(PumpUntilDone([&] { return deleted; })) << "the host heard what it was to answer";
+    Pump(100ms);
+    EXPECT_EQ(plugin, nullptr);
+    EXPECT_FALSE(IsWindow(editor)) << "the editor's window went with the instance";
+    EXPECT_TRUE(window->Children().empty());
+    EXPECT_EQ(TopWindowOfClass(L"#32768"), nullptr);
+    listener.onBeginEdit = listener.onAutomated = listener.onResize = nullptr;
+  }
+
+  plugin = LoadDeliverable(GetParam());
+  plugin->SetListener(&listener);
+  ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+  Pump(100ms);
+  const double before = plugin->ParameterValue(kGainIndex);
+  SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
+  SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+  for (int i = 1; i <= 4; ++i)
+    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
+  SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
+  Pump(60ms);
+  EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
 }
 
 // Hovering a control shows its tooltip after the system's delay; a menu or the About box that
