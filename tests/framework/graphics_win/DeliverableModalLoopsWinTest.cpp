@@ -9,6 +9,8 @@
 
 #include "DeliverableWinTestSupport.h"
 
+#include "tests/support/EditorDeletionCases.h"
+
 #include <commctrl.h>
 
 #include <cmath>
@@ -149,6 +151,19 @@ protected:
     EXPECT_TRUE(PumpUntilDone([] { return StepsDone(); })) << "the loop ended";
   }
 
+  // The editor still takes a drag of the Gain knob.
+  void ExpectADragToRaiseGain()
+  {
+    const double before = plugin->ParameterValue(kGainIndex);
+    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
+    SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+    for (int i = 1; i <= 4; ++i)
+      SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
+    SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
+    Pump(60ms);
+    EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  }
+
   bool acted = false;
   bool reopened = false;
 };
@@ -244,53 +259,9 @@ TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginE
     EXPECT_EQ(window->Children().size(), reopen ? 1u : 0u);
     if (!reopen)
       continue;
-    const double before = plugin->ParameterValue(kGainIndex);
-    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
-    SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
-    for (int i = 1; i <= 4; ++i)
-      SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
-    SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
-    Pump(60ms);
-    EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+    ExpectADragToRaiseGain();
   }
 }
-
-namespace {
-
-// What the user does in the editor, and what the host hears of it and answers by deleting the
-// instance there and then (as a host closing the project from inside its automation might).
-enum class EditorAct
-{
-  DragGainKnob,
-  ChooseTooltips,    // plug-in menu: the tooltip switch, a parameter edit
-  ChooseMinGuiScale, // plug-in menu: the GUI scale's value, then the smaller size
-  DragCornerGrip,
-};
-
-enum class HostHears
-{
-  EditBegins,
-  ValueAutomated,
-  SizeRequested,
-};
-
-struct DeletionCase
-{
-  const char* name;
-  EditorAct act;
-  HostHears hears;
-};
-
-constexpr DeletionCase kDeletionCases[] = {
-  {"knob drag, when its edit begins", EditorAct::DragGainKnob, HostHears::EditBegins},
-  {"knob drag, at its first value", EditorAct::DragGainKnob, HostHears::ValueAutomated},
-  {"menu choice of the tooltips, when its edit begins", EditorAct::ChooseTooltips, HostHears::EditBegins},
-  {"menu choice of the smallest scale, at its value", EditorAct::ChooseMinGuiScale, HostHears::ValueAutomated},
-  {"menu choice of the smallest scale, at the new size", EditorAct::ChooseMinGuiScale, HostHears::SizeRequested},
-  {"corner grip drag, at the new size", EditorAct::DragCornerGrip, HostHears::SizeRequested},
-};
-
-} // namespace
 
 // The host deletes the instance (and unloads its module) from inside what one of the editor's
 // handlers tells it: the handler's work ends cleanly, the editor's window is gone, nothing is
@@ -308,17 +279,7 @@ TEST_P(DeliverableHostActs, DeletingTheInstanceFromInsideWhatAnEditorsHandlerTel
     }
     Pump(100ms);
     bool deleted = false;
-    auto deleteInstance = [&] {
-      plugin->SetListener(nullptr);
-      plugin.reset();
-      deleted = true;
-    };
-    switch (c.hears)
-    {
-    case HostHears::EditBegins: listener.onBeginEdit = deleteInstance; break;
-    case HostHears::ValueAutomated: listener.onAutomated = deleteInstance; break;
-    case HostHears::SizeRequested: listener.onResize = deleteInstance; break;
-    }
+    DeleteTheInstanceWhenTheHostHears(c.hears, listener, plugin, deleted);
 
     const HWND editor = Editor();
     auto drag = [&](int x, int y, int dx, int dy) {
@@ -359,14 +320,7 @@ TEST_P(DeliverableHostActs, DeletingTheInstanceFromInsideWhatAnEditorsHandlerTel
   plugin->SetListener(&listener);
   ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
   Pump(100ms);
-  const double before = plugin->ParameterValue(kGainIndex);
-  SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
-  SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
-  for (int i = 1; i <= 4; ++i)
-    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
-  SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
-  Pump(60ms);
-  EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  ExpectADragToRaiseGain();
 }
 
 // Hovering a control shows its tooltip after the system's delay; a menu or the About box that

@@ -9,6 +9,7 @@
 #include "X11TestSupport.h"
 
 #include "tests/support/DefaultPresetFile.h"
+#include "tests/support/EditorDeletionCases.h"
 
 #include "framework/graphics/PngFile.h"
 #include "resources/Resources.h"
@@ -462,39 +463,6 @@ TEST_P(DeliverableEditor, TheHostClosingOrReopeningTheEditorFromInsideAnEditorsC
 
 namespace {
 
-// What the user does in the editor, and what the host hears of it and answers by deleting the
-// instance there and then (as a host closing the project from inside its automation might).
-enum class EditorAct
-{
-  DragGainKnob,
-  ChooseTooltips,      // plug-in menu: the tooltip switch, a parameter edit
-  ChooseMinGuiScale,   // plug-in menu: the GUI scale's value, then the smaller size at the idle tick
-  DragCornerGrip,
-};
-
-enum class HostHears
-{
-  EditBegins,
-  ValueAutomated,
-  SizeRequested,
-};
-
-struct DeletionCase
-{
-  const char* name;
-  EditorAct act;
-  HostHears hears;
-};
-
-constexpr DeletionCase kDeletionCases[] = {
-  {"knob drag, when its edit begins", EditorAct::DragGainKnob, HostHears::EditBegins},
-  {"knob drag, at its first value", EditorAct::DragGainKnob, HostHears::ValueAutomated},
-  {"menu choice of the tooltips, when its edit begins", EditorAct::ChooseTooltips, HostHears::EditBegins},
-  {"menu choice of the smallest scale, at its value", EditorAct::ChooseMinGuiScale, HostHears::ValueAutomated},
-  {"menu choice of the smallest scale, at the new size", EditorAct::ChooseMinGuiScale, HostHears::SizeRequested},
-  {"corner grip drag, at the new size", EditorAct::DragCornerGrip, HostHears::SizeRequested},
-};
-
 // The plug-in menu's entries as the keyboard steps through them (separators are skipped).
 constexpr int kDownsToTooltips = 7;   // title, About, manual, changelog, update, data folder, Tooltips
 constexpr int kDownsToMinGuiScale = 9; // ... Tooltips, Reset GUI scale, Set min GUI scale
@@ -515,17 +483,7 @@ TEST_P(DeliverableEditor, TheHostDeletingTheInstanceFromInsideAnEditorsCallEndsI
       Load();
     OpenEditor();
     bool deleted = false;
-    auto deleteInstance = [&] {
-      plugin->SetListener(nullptr);
-      plugin.reset();
-      deleted = true;
-    };
-    switch (c.hears)
-    {
-    case HostHears::EditBegins: listener.onBeginEdit = deleteInstance; break;
-    case HostHears::ValueAutomated: listener.onAutomated = deleteInstance; break;
-    case HostHears::SizeRequested: listener.onResize = deleteInstance; break;
-    }
+    DeleteTheInstanceWhenTheHostHears(c.hears, listener, plugin, deleted);
 
     std::thread keys;
     switch (c.act)
