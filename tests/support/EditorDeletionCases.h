@@ -32,13 +32,14 @@ struct DeletionCase
   HostHears hears;
 };
 
+// The cases that open no menu come first.
 inline constexpr DeletionCase kDeletionCases[] = {
   {"knob drag, when its edit begins", EditorAct::DragGainKnob, HostHears::EditBegins},
   {"knob drag, at its first value", EditorAct::DragGainKnob, HostHears::ValueAutomated},
+  {"corner grip drag, at the new size", EditorAct::DragCornerGrip, HostHears::SizeRequested},
   {"menu choice of the tooltips, when its edit begins", EditorAct::ChooseTooltips, HostHears::EditBegins},
   {"menu choice of the smallest scale, at its value", EditorAct::ChooseMinGuiScale, HostHears::ValueAutomated},
   {"menu choice of the smallest scale, at the new size", EditorAct::ChooseMinGuiScale, HostHears::SizeRequested},
-  {"corner grip drag, at the new size", EditorAct::DragCornerGrip, HostHears::SizeRequested},
 };
 
 // Has the host delete the plug-in (and the module it came from) when it hears what the case says:

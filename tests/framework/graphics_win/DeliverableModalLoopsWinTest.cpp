@@ -313,6 +313,15 @@ TEST_P(DeliverableHostActs, DeletingTheInstanceFromInsideWhatAnEditorsHandlerTel
     EXPECT_FALSE(IsWindow(editor)) << "the editor's window went with the instance";
     EXPECT_TRUE(window->Children().empty());
     EXPECT_EQ(TopWindowOfClass(L"#32768"), nullptr);
+    // The host unloaded the module from inside the handler: it stayed loaded until the handler
+    // had returned, and is gone now. The VST3 loader keeps its module loaded for good, and once
+    // one of the editor's menus has been open the VST2 module stays loaded under wine even when
+    // the host deletes the instance outside any handler: neither tells anything here.
+    if (GetParam().api == kAPIVST2 && c.act != EditorAct::ChooseTooltips && c.act != EditorAct::ChooseMinGuiScale)
+    {
+      EXPECT_TRUE(PumpUntilDone([&] { return GetModuleHandleW(Wide(GetParam().path).c_str()) == nullptr; }))
+        << "nothing keeps the module loaded";
+    }
     listener.onBeginEdit = listener.onAutomated = listener.onResize = nullptr;
   }
 
