@@ -25,10 +25,14 @@ failures=0
 fail() { echo "windows-parity: $*" >&2; failures=$((failures + 1)); }
 
 # Same size and same header bytes, except the 4-byte time stamp in libsndfile's PEAK chunk, and
-# the same samples but for differences of at most 2^-30 (-180 dBFS). The platforms' maths
-# libraries differ in their last bits, which shows only where a sound is nothing but rounding
-# noise: the leading edge of the filters' response to a sound's first samples, in the silence
-# before it, is some -340 dBFS.
+# the same samples but for differences of at most 2^-30 (-180 dBFS). libsoxr designs its filters
+# and its transforms' tables when a converter is made, with the C library's sin, cos, exp, log,
+# pow, atan2 and asin, and glibc and the Windows C runtime round some of their results the other
+# way in the last bit. The oversampled signal then differs by about 1e-16 (-320 dBFS) at most,
+# which survives the rounding to 32-bit samples only where the sound is itself nothing but
+# rounding noise: the leading edge of the filters' response to a sound's first samples, in the
+# silence before it, far below -300 dBFS. Elsewhere it moves a 32-bit sample only when the
+# sample lies within 1e-16 of a rounding boundary, which the renders here have never met.
 same_wav() {
   [ "$(stat -c %s "$1")" = "$(stat -c %s "$2")" ] || return 1
   local samples differing

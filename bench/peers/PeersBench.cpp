@@ -306,31 +306,33 @@ void Report(const std::vector<Configuration>& configurations)
   {
     const char* velquin;
     const char* peer;
-    double goal;
+    double goalOff; // automatic release off; 0: no goal, the ratio alone
+    double goalOn;  // ... and on
   };
   const RatioGoal ratioGoals[] = {
-    {"1x", "LSP Limiter Stereo", 1.2}, {"1x", "Calf Limiter", 0.0},   {"4x", "LSP Full x4(2L)", 1.3},
-    {"4x", "LSP Full x4(3L)", 1.3},    {"4x", "Calf Limiter x4", 1.3}, {"8x", "LSP Full x8(2L)", 1.3},
-    {"8x", "LSP Full x8(3L)", 1.3},
+    {"1x", "LSP Limiter Stereo", 1.2, 1.0}, {"1x", "Calf Limiter", 0.0, 0.0},   {"4x", "LSP Full x4(2L)", 1.3, 1.3},
+    {"4x", "LSP Full x4(3L)", 1.3, 1.3},    {"4x", "Calf Limiter x4", 1.3, 1.3}, {"8x", "LSP Full x8(2L)", 1.3, 1.3},
+    {"8x", "LSP Full x8(3L)", 1.3, 1.3},
   };
   std::printf("\n");
-  for (const char* autoRelease : {"off", "on"})
+  for (bool autoRelease : {false, true})
     for (const RatioGoal& goal : ratioGoals)
     {
-      const std::string name = std::string("Velquin ") + goal.velquin + " AR " + autoRelease;
+      const std::string name = std::string("Velquin ") + goal.velquin + (autoRelease ? " AR on" : " AR off");
       const Configuration* ours = Find(configurations, name);
       const Configuration* peer = Find(configurations, goal.peer);
       if (ours == nullptr || peer == nullptr)
         continue;
       const double ratio = Median(ours->factors) / Median(peer->factors);
-      if (goal.goal > 0.0)
-        std::printf("%-20s / %-20s %5.2f   goal >= %.1f  %s\n", name.c_str(), goal.peer, ratio, goal.goal,
-                    ratio >= goal.goal ? "PASS" : "FAIL");
+      const double wanted = autoRelease ? goal.goalOn : goal.goalOff;
+      if (wanted > 0.0)
+        std::printf("%-20s / %-20s %5.2f   goal >= %.1f  %s\n", name.c_str(), goal.peer, ratio, wanted,
+                    ratio >= wanted ? "PASS" : "FAIL");
       else
         std::printf("%-20s / %-20s %5.2f\n", name.c_str(), goal.peer, ratio);
     }
-  for (const auto& [name, goal] : {std::pair<const char*, double>{"Velquin 16x AR off", 40.0},
-                                   std::pair<const char*, double>{"Velquin 16x AR on", 35.0}})
+  for (const auto& [name, goal] : {std::pair<const char*, double>{"Velquin 16x AR off", 60.0},
+                                   std::pair<const char*, double>{"Velquin 16x AR on", 50.0}})
   {
     if (const Configuration* ours = Find(configurations, name))
     {

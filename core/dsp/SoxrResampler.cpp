@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -83,12 +84,21 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
     return;
   }
   mFillLength = std::max<int64_t>(fillLengthOutputs, 0);
-  // Calls of a block's inputs, or of the silence that clears, at most this long (StartUp grows
-  // libsoxr's buffers for it).
-  mFeedChunk = std::max<int64_t>(1, kLibraryCallSamples / mUpFactor);
-  // Room for one full call plus what is withheld; see Feed for the bound.
-  mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + mFillLength + 64;
+  // An up-sampler asks libsoxr for its outputs only as it releases them: what the fill holds
+  // back waits inside libsoxr at the input rate, the low one. A down-sampler asks for
+  // everything at once: what waits inside it then is at its output rate, the low one.
+  mHeldBack = mUpFactor > 1 ? mFillLength : 0;
+  // Library calls of a block's inputs, or of the silence that clears, at most this long, and
+  // never longer than a block, so that a down-sampler's buffer always has room for more than
+  // a call can bring (see Feed).
+  mFeedChunk = std::clamp<int64_t>(kLibraryCallSamples / mUpFactor, 1, mMaxInputLength);
+  // Room for one block's outputs, and for what a down-sampler receives ahead of the release.
+  mCapacity = int64_t{mMaxInputLength} * mUpFactor / mDownFactor + (mFillLength - mHeldBack) + 64;
   mBuffer = std::make_unique<double[]>(static_cast<size_t>(mCapacity));
+  // libsoxr's buffers sized once, here, for exactly these calls: Process never allocates.
+  if (const char* error = soxr_reserve(converter.get(), static_cast<size_t>(mFeedChunk),
+                                       static_cast<size_t>(mCapacity), static_cast<size_t>(mHeldBack)))
+    throw std::runtime_error(std::string("libsoxr: ") + error);
   mConverter = converter.get();
   StartUp();
   converter.release(); // owned by this object from here on
@@ -96,31 +106,18 @@ SoxrResampler::SoxrResampler(double sourceRate, double destinationRate, int32_t 
 
 void SoxrResampler::StartUp()
 {
-  // One call of silence, with the new stream starting where it ends. It grows libsoxr's FIFOs
-  // (built with no slack, see third-party/soxr: they grow only when what they hold plus what is
-  // written exceeds their size) past what our calls will ever need: a call brings at most one
-  // library call's worth of inputs, and libsoxr holds back at most the fill of earlier ones,
-  // so one call of the first plus twice the second fills each further than any of ours can.
-  // The last fill's worth of its outputs is the stream's head. How much silence libsoxr takes
-  // decides how its blocks line up with every later stream, and so the last bits of every
-  // result: it depends on the ratio and the fill only, never on the buffer sizes.
+  // Silence, with the new stream starting where it ends; the last fill's worth of what libsoxr
+  // makes of it is the stream's head. How much silence libsoxr takes decides how its blocks
+  // line up with every later stream, and so the last bits of every result: it depends on the
+  // ratio and the fill only, never on the buffer sizes or on how it is split into calls.
   const int64_t callInputs = std::max<int64_t>(1, kLibraryCallSamples / mUpFactor);
   const int64_t heldInputs = (mFillLength * mDownFactor + mUpFactor - 1) / mUpFactor;
   int64_t inputs = callInputs + 2 * heldInputs;
   inputs += (mDownFactor - inputs % mDownFactor) % mDownFactor; // the stream starts on an output
-  const std::vector<double> silence(static_cast<size_t>(inputs), 0.0);
-  std::vector<double> output(static_cast<size_t>(inputs * mUpFactor / mDownFactor + 64));
-  size_t used = 0;
-  size_t made = 0;
-  soxr_process(mConverter, silence.data(), silence.size(), &used, output.data(), output.size(), &made);
-  mLibraryInput = static_cast<int64_t>(used);
-  mLibraryOutput = static_cast<int64_t>(made);
-  const int64_t head = mLibraryInput * mUpFactor / mDownFactor - mFillLength;
-  const int64_t kept = std::clamp<int64_t>(mLibraryOutput - head, 0, mCapacity);
-  std::copy_n(output.data() + (mLibraryOutput - kept), kept, mBuffer.get());
   mRead = 0;
-  mWrite = kept;
-  mDiscard = std::max<int64_t>(0, head - mLibraryOutput);
+  mWrite = 0;
+  mDiscard = inputs * mUpFactor / mDownFactor - mFillLength;
+  FeedSilence(inputs);
 }
 
 SoxrResampler::~SoxrResampler()
@@ -208,30 +205,55 @@ void SoxrResampler::Feed(const double* input, int64_t count) noexcept
   while (count > 0)
   {
     const int64_t chunk = std::min(count, mFeedChunk);
-    // libsoxr never returns more than it owes for the inputs so far; make room for all of
-    // it so nothing stays (and grows) inside the library. What the FIFO keeps plus what the
-    // library holds back never exceeds the fill, so the room needed is at most one call's
-    // outputs plus the fill length.
-    const int64_t owed = (mLibraryInput + chunk) * mUpFactor / mDownFactor - mLibraryOutput;
-    if (mCapacity - mWrite < owed)
+    Call(input, chunk);
+    input += chunk;
+    count -= chunk;
+  }
+}
+
+void SoxrResampler::FeedSilence(int64_t count) noexcept
+{
+  while (count > 0)
+  {
+    const int64_t chunk = std::min(count, mFeedChunk);
+    Call(Silence(), chunk);
+    count -= chunk;
+  }
+}
+
+void SoxrResampler::Call(const double* input, int64_t count) noexcept
+{
+  // The calls keep to the terms soxr_reserve sized libsoxr's buffers for: at most mFeedChunk
+  // inputs, all taken (no count of inputs used is asked for); at most mCapacity outputs; and
+  // either every output the inputs are worth but the held-back ones, or (nothing held back)
+  // more than they are worth, so that libsoxr runs each stage as far as it can.
+  mLibraryInput += count;
+  const int64_t worth = mLibraryInput * mUpFactor / mDownFactor;
+  size_t inputs = static_cast<size_t>(count);
+  for (;;)
+  {
+    const int64_t due = worth - mHeldBack - mLibraryOutput;
+    // libsoxr never makes more than the inputs are worth: with room for more than that, a
+    // down-sampler's call always runs dry. The room is there (mCapacity) once what was
+    // released is moved out of the way.
+    if (mCapacity - mWrite <= std::max<int64_t>(due, 0) + (mHeldBack == 0 ? 1 : 0))
       Compact();
-    // So the FIFO never fills. Were it full, libsoxr would take no input (it takes only what
-    // its outputs have room for), and it would still read the first word of the output area,
-    // one past the end of the buffer: it looks for per-channel pointers there before it checks
-    // the layout, whatever the length.
     const int64_t room = mCapacity - mWrite;
+    // Never an empty output area: libsoxr reads its first word even then, and at the end of
+    // the buffer that would be past it.
     if (room <= 0)
-      break;
-    size_t used = 0;
+      return;
+    const int64_t request = mHeldBack == 0 ? room : std::clamp<int64_t>(due, 1, room);
     size_t made = 0;
-    soxr_process(mConverter, input, static_cast<size_t>(chunk), &used, mBuffer.get() + mWrite,
-                 static_cast<size_t>(room), &made);
-    mLibraryInput += static_cast<int64_t>(used);
+    if (soxr_process(mConverter, input, inputs, nullptr, mBuffer.get() + mWrite, static_cast<size_t>(request),
+                     &made) != nullptr)
+      return; // an error state: libsoxr converts nothing more
+    inputs = 0;
     Accept(static_cast<int64_t>(made));
-    if (used == 0)
-      break; // the library refuses input (an error state): drop the rest rather than spin
-    input += used;
-    count -= static_cast<int64_t>(used);
+    // More outputs than the room takes are due only while they are all dropped (the silence
+    // before a stream): they come with further calls, with no input.
+    if (mHeldBack == 0 || static_cast<int64_t>(made) < request || mLibraryOutput >= worth - mHeldBack)
+      return;
   }
 }
 
@@ -255,12 +277,7 @@ void SoxrResampler::Flush() noexcept
   const int64_t start = (mLibraryInput + silence) * mUpFactor / mDownFactor;
   // Everything the library hands out before the head belongs to the old signal.
   mDiscard = start - mFillLength - mLibraryOutput;
-  while (silence > 0)
-  {
-    const int64_t chunk = std::min(silence, mFeedChunk);
-    Feed(Silence(), chunk);
-    silence -= chunk;
-  }
+  FeedSilence(silence);
 }
 
 void SoxrResampler::Clear() noexcept

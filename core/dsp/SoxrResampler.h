@@ -37,9 +37,10 @@ public:
   // Builds the converter for sourceRate -> destinationRate (one must be a whole multiple
   // of the other) taking at most maxInputLength inputs per call, with its stream delayed by
   // `fillLengthOutputs` outputs; the transition band is in percent of the band. libsoxr's
-  // buffers are grown here to what calls of up to maxInputLength inputs need, so Process never
-  // allocates. A maximal input length of 0 makes a converter that takes no input at all (its
-  // factor can never be selected): it keeps only what libsoxr sets up, and no fill. libsoxr's
+  // buffers are sized here for calls of up to maxInputLength inputs (soxr_reserve, see
+  // third-party/soxr), so Process never allocates. A maximal input length of 0 makes a
+  // converter that takes no input at all (its factor can never be selected): it keeps only
+  // what libsoxr sets up, and no fill. libsoxr's
   // filter tables are shared with every converter of the same ratio and band (SoxrTables); its
   // transforms run in `workArea` (SoxrTables::WorkAreaBytes() bytes, 64-byte aligned,
   // outliving this), which converters that never convert at the same moment may share, or,
@@ -79,6 +80,8 @@ public:
 private:
   void StartUp();
   void Feed(const double* input, int64_t count) noexcept;
+  void FeedSilence(int64_t count) noexcept;
+  void Call(const double* input, int64_t count) noexcept;
   void Accept(int64_t produced) noexcept;
   void Compact() noexcept;
   void Flush() noexcept;
@@ -89,6 +92,7 @@ private:
   int32_t mDownFactor = 1;
   int32_t mMaxInputLength = 0;
   int64_t mFillLength = 0;
+  int64_t mHeldBack = 0;                // outputs left inside libsoxr until they are released
   int64_t mFeedChunk = 1;               // inputs per library call, keeps its buffers small
 
   // FIFO of outputs kept for release: [mRead, mWrite) of mBuffer.
