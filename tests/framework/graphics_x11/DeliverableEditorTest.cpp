@@ -49,6 +49,24 @@ constexpr int kGainX = 101, kGainY = 145;
 // The corner grip: the last 16 x 16 points of the editor.
 constexpr int kGripX = 992, kGripY = 262;
 
+// Keys typed by another client reach a menu only once it holds the keyboard; until then they go
+// elsewhere and are lost. Another client's grab fails with AlreadyGrabbed while the menu holds it.
+void WaitForAMenusKeyboardGrab(Display* typing)
+{
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (std::chrono::steady_clock::now() < deadline)
+  {
+    const int grab = XGrabKeyboard(typing, DefaultRootWindow(typing), False, GrabModeAsync, GrabModeAsync,
+                                   CurrentTime);
+    if (grab == AlreadyGrabbed)
+      return;
+    if (grab == GrabSuccess)
+      XUngrabKeyboard(typing, CurrentTime);
+    XSync(typing, False);
+    std::this_thread::sleep_for(10ms);
+  }
+}
+
 struct Deliverable
 {
   const char* name;
@@ -198,14 +216,14 @@ protected:
       duration);
   }
 
-  bool PumpUntil(const std::function<bool()>& done)
+  bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3s)
   {
     return test::PumpUntil(
       [this] {
         if (plugin)
           plugin->EditorIdle();
       },
-      done);
+      done, timeout);
   }
 
   Window EditorWindow() const
@@ -496,19 +514,7 @@ TEST_P(DeliverableEditor, TheHostDeletingTheInstanceFromInsideAnEditorsCallEndsI
       // The menu's loop runs on this thread, inside the host's idle call: another client types.
       keys = std::thread([this, downs] {
         Display* typing = XOpenDisplay(nullptr);
-        // Typed keys reach the menu once it holds the keyboard: until then they go elsewhere.
-        const auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (std::chrono::steady_clock::now() < deadline)
-        {
-          const int grab = XGrabKeyboard(typing, DefaultRootWindow(typing), False, GrabModeAsync, GrabModeAsync,
-                                         CurrentTime);
-          if (grab == AlreadyGrabbed)
-            break;
-          if (grab == GrabSuccess)
-            XUngrabKeyboard(typing, CurrentTime);
-          XSync(typing, False);
-          std::this_thread::sleep_for(10ms);
-        }
+        WaitForAMenusKeyboardGrab(typing);
         std::vector<KeySym> sequence(static_cast<std::size_t>(downs), XK_Down);
         sequence.push_back(XK_Return);
         for (const KeySym key : sequence)
@@ -587,7 +593,7 @@ TEST_P(DeliverableEditor, AMenuOrTheAboutBoxEndsWhenTheHostWindowGoesWhileItIsOp
       if (aboutBox)
       {
         // "About ...": the first item, then the second after the separator.
-        std::this_thread::sleep_for(50ms);
+        WaitForAMenusKeyboardGrab(keys);
         for (const KeySym key : {XK_Down, XK_Down, XK_Return})
         {
           XTestFakeKeyEvent(keys, XKeysymToKeycode(keys, key), True, CurrentTime);
@@ -609,7 +615,9 @@ TEST_P(DeliverableEditor, AMenuOrTheAboutBoxEndsWhenTheHostWindowGoesWhileItIsOp
       window->Click(kInfoMenuX, kInfoMenuY, 1, EditorWindow());
     else
       window->Click(kPresetMenuX, kPresetMenuY, 1, EditorWindow());
-    const bool ended = PumpUntil([&] { return destroyed.load(); });
+    // The other client gives up on each of its waits after 5 s: outlast them, so that a slow
+    // machine fails at the step that went wrong rather than here.
+    const bool ended = PumpUntil([&] { return destroyed.load(); }, 20s);
     otherClient.join();
     ASSERT_TRUE(ended);
     Pump(100ms);
