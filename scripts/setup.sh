@@ -170,11 +170,16 @@ report_newer_sources() {
 
 # Our libsoxr patches are applied at build time to a copy of the unpacked source; a source they
 # no longer fit stops here with what to do, rather than deep inside a build.
+# The build applies them one after another, each onto the ones before it, so they are tried the
+# same way on a scratch copy.
 check_soxr_patches() {
-  local patch_file source=$third_party_dir/src/libsoxr
+  local patch_file source=$third_party_dir/src/libsoxr scratch
+  scratch=$(mktemp -d)
+  cp -a "$source/." "$scratch"
   for patch_file in "${soxr_patches[@]}"; do
     [ -f "$patch_file" ] || continue
-    if ! patch --dry-run --batch --forward --quiet -p1 -d "$source" -i "$PWD/$patch_file" >/dev/null; then
+    if ! patch --batch --forward --quiet -p1 -d "$scratch" -i "$PWD/$patch_file" >/dev/null; then
+      rm -rf "$scratch"
       echo "setup.sh: our patch $patch_file no longer applies to Debian's libsoxr $(unpacked_version libsoxr)" \
            "in $source." >&2
       echo "  Bring the patch up to date with that source (its tests compare the patched library" \
@@ -183,6 +188,7 @@ check_soxr_patches() {
       exit 1
     fi
   done
+  rm -rf "$scratch"
 }
 
 missing=()

@@ -60,6 +60,13 @@ public:
   // may delete the instance): whether the instance still exists when the dialog has returned.
   LifetimeWatch WatchLifetime() const { return mLifetime.Watch(); }
 
+  // For a call that reaches the plug-in from elsewhere than its host (the editor's window events,
+  // a timer of the system's): while the hold exists, the object through which the host reaches
+  // the instance, and with it the instance, stays. A host that closes the instance from inside a
+  // callback that the call made has it deleted once the call has returned. Nothing is held
+  // where no host object does holds (no host, or a format without them).
+  virtual CallHold HoldInstanceForCall() { return {}; }
+
 protected:
   std::vector<std::unique_ptr<IParam>> mParams;
 

@@ -4,12 +4,18 @@
 #include <memory>
 
 #include "framework/core/IPluginBase.h"
+#include "framework/core/Lifetime.h"
 
 namespace velquin {
 
 // What a plug-in tells its host. Each format wrapper implements these with its own calls;
 // a plug-in that runs without a host (tests) has none and tells nobody.
-class IHostCallbacks
+//
+// The object behind them is also what a call of the plug-in's own (an editor event, a timer's
+// tick) holds while it runs, so that a host that closes the instance from inside one of these
+// calls finds the instance deleted only once that call has returned. A wrapper that keeps no
+// such holds answers every request with no hold.
+class IHostCallbacks : public HoldableForCalls
 {
 public:
   virtual ~IHostCallbacks() = default;
@@ -20,6 +26,9 @@ public:
   virtual void InformHostOfLatencyChange(int latencySamples) = 0;
   // The editor wants another size (in pixels of the host window); true when the host agreed.
   virtual bool ResizeEditorWindow(int width, int height) { return false; }
+
+  bool AddCallHold() override { return false; }
+  void ReleaseCallHold() override {}
 };
 
 // The plug-in as its format wrapper sees it: parameters with host notification, the editor
@@ -33,6 +42,7 @@ public:
   // Set by the format wrapper before it hands the instance to the host.
   void SetHostCallbacks(IHostCallbacks* callbacks) { mHostCallbacks = callbacks; }
   IHostCallbacks* GetHostCallbacks() const { return mHostCallbacks; }
+  CallHold HoldInstanceForCall() override { return CallHold(mHostCallbacks); }
 
   // To the host.
   void InformHostOfParamChange(int paramIdx, double normalizedValue);

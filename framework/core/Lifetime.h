@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 
 namespace velquin {
 
@@ -31,6 +32,45 @@ public:
 
 private:
   std::shared_ptr<const char> mToken;
+};
+
+// An object that the calls running through it keep in existence: one whose owner lets go of it
+// from inside such a call (a host that closes the instance from inside a callback that the call
+// made) is deleted once the last of them has returned. Holds nest, and may come from more than
+// one thread.
+class HoldableForCalls
+{
+public:
+  // False once the object is being deleted: the call must not go on into it.
+  virtual bool AddCallHold() = 0;
+  // May delete the object; the caller touches nothing of it afterwards.
+  virtual void ReleaseCallHold() = 0;
+
+protected:
+  ~HoldableForCalls() = default;
+};
+
+// One call's hold, kept on its stack: taken when the call starts, let go when it returns.
+class CallHold
+{
+public:
+  CallHold() = default;
+  explicit CallHold(HoldableForCalls* object) : mObject(object && object->AddCallHold() ? object : nullptr) {}
+  ~CallHold()
+  {
+    if (mObject)
+      mObject->ReleaseCallHold();
+  }
+  CallHold(CallHold&& other) noexcept : mObject(std::exchange(other.mObject, nullptr)) {}
+  CallHold& operator=(CallHold&&) = delete;
+  CallHold(const CallHold&) = delete;
+  CallHold& operator=(const CallHold&) = delete;
+
+  // Whether the object was there to be held.
+  bool Holds() const { return mObject != nullptr; }
+
+private:
+  HoldableForCalls* mObject = nullptr;
 };
 
 } // namespace velquin

@@ -38,6 +38,14 @@ IGraphics::~IGraphics()
 
 // --- Lifetime ---
 
+IGraphics::EntryScope::EntryScope(IGraphics& graphics)
+  : mGraphics(graphics),
+    mInstanceHold(graphics.mEntryDepth == 0 && graphics.mDelegate ? graphics.mDelegate->HoldInstanceForCall()
+                                                                  : CallHold())
+{
+  ++mGraphics.mEntryDepth;
+}
+
 IGraphics::EntryScope::~EntryScope()
 {
   if (--mGraphics.mEntryDepth == 0 && mGraphics.mDisposePending)

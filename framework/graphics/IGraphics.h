@@ -287,18 +287,22 @@ protected:
   virtual void PlatformEndModalLoops() {}
 
   // Held by every call that enters the context from outside (the window system, the format's
-  // idle, the plug-in): a Dispose meanwhile leaves the deletion to the outermost one. Declare it
-  // first in the function, and touch nothing of the context once it has gone.
+  // idle, the plug-in): a Dispose meanwhile leaves the deletion to the outermost one. The
+  // outermost one also holds the plug-in instance, which a host may close from inside a callback
+  // that a handler made: the instance then goes after the context. Declare it first in the
+  // function, and touch nothing of the context once it has gone.
   class EntryScope
   {
   public:
-    explicit EntryScope(IGraphics& graphics) : mGraphics(graphics) { ++mGraphics.mEntryDepth; }
+    explicit EntryScope(IGraphics& graphics);
     ~EntryScope();
     EntryScope(const EntryScope&) = delete;
     EntryScope& operator=(const EntryScope&) = delete;
 
   private:
     IGraphics& mGraphics;
+    // Let go of after the context's deletion: a member outlives the destructor's body.
+    CallHold mInstanceHold;
   };
 
   void SetDrawingContextReady(bool ready);

@@ -222,7 +222,9 @@ private:
     }
     if (result != GrabSuccess)
       return false;
-    XGrabKeyboard(mContext.display, window, True, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // Not owner_events for keys: with it, a key pressed while the pointer is over the editor goes
+    // to the editor's window, and the menu never sees its arrow keys.
+    XGrabKeyboard(mContext.display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     mGrabbed = true;
     return true;
   }

@@ -10,9 +10,10 @@ void* ThisModuleHandle();
 // call (a window) and for its code that stays on the stack across a nested message loop, in
 // which a host may delete its last instance and unload the module. Made and destroyed on the
 // thread whose loop it covers. The module's code cannot drop what may be the last reference and
-// then return into it: a thread of its own drops it once that thread is back in a message loop
-// (it has answered a message sent to a window of the system's), by then out of the module's
-// code. Windows only.
+// then return into it: on Windows a thread of its own drops it once that thread is back in a
+// message loop (it has answered a message sent to a window of the system's), by then out of the
+// module's code. Linux offers no such moment to wait for: there the module stays loaded for the
+// rest of the process.
 class ScopedModuleHold
 {
 public:

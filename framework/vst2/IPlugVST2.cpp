@@ -37,10 +37,12 @@ std::intptr_t RecordDispatcher(vst2::Effect* effect, std::int32_t opcode, std::i
     return 0;
   if (opcode == static_cast<std::int32_t>(EffectOpcode::Close))
   {
-    std::lock_guard lock(InstanceCreationLock());
-    delete wrapper;
+    wrapper->CloseForHost();
     return 0;
   }
+  const CallHold hold(wrapper);
+  if (!hold.Holds())
+    return 0;
   try
   {
     return wrapper->Dispatch(opcode, index, value, ptr, opt);
@@ -55,6 +57,9 @@ void RecordSetParameter(vst2::Effect* effect, std::int32_t index, float normaliz
 {
   if (IPlugVST2* wrapper = IPlugVST2::FromEffect(effect))
   {
+    const CallHold hold(wrapper);
+    if (!hold.Holds())
+      return;
     try
     {
       wrapper->SetParameter(index, normalized);
@@ -150,10 +155,56 @@ IPlugVST2::IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback hos
 
 IPlugVST2::~IPlugVST2()
 {
+  ShutDown();
+  mPlug->SetHostCallbacks(nullptr);
+}
+
+void IPlugVST2::ShutDown()
+{
   mIdleTimer.reset();
   CloseEditorWindow();
-  mPlug->SetHostCallbacks(nullptr);
+  mHost.store(nullptr);
   mEffect.object = nullptr;
+}
+
+void IPlugVST2::CloseForHost()
+{
+  // The close's own work is done before anyone may delete the wrapper.
+  const CallHold hold(this);
+  if (!hold.Holds())
+    return;
+  const std::uint32_t before = mHoldState.fetch_or(kClosedByHost);
+  if (before & kClosedByHost)
+    return; // closed before
+  const std::lock_guard lock(InstanceCreationLock());
+  // Held by more than this close: a call of ours is on the stack below the host's request, and
+  // returns into the module after the host may have unloaded it.
+  if ((before & kHoldCountMask) > 1)
+    mModuleHold = std::make_unique<platform::ScopedModuleHold>();
+  ShutDown();
+}
+
+bool IPlugVST2::AddCallHold()
+{
+  std::uint32_t state = mHoldState.load();
+  do
+  {
+    if (state == kClosedByHost)
+      return false; // closed, and deleted or about to be
+  } while (!mHoldState.compare_exchange_weak(state, state + 1));
+  return true;
+}
+
+void IPlugVST2::ReleaseCallHold()
+{
+  if (mHoldState.fetch_sub(1) == (kClosedByHost | 1))
+    DeleteNow();
+}
+
+void IPlugVST2::DeleteNow()
+{
+  const std::lock_guard lock(InstanceCreationLock());
+  delete this;
 }
 
 IPlugVST2* IPlugVST2::FromEffect(vst2::Effect* effect)
@@ -165,7 +216,8 @@ IPlugVST2* IPlugVST2::FromEffect(vst2::Effect* effect)
 
 std::intptr_t IPlugVST2::CallHost(HostOpcode opcode, std::int32_t index, std::intptr_t value, void* ptr, float opt)
 {
-  return mHost ? mHost(&mEffect, static_cast<std::int32_t>(opcode), index, value, ptr, opt) : 0;
+  const vst2::HostCallback host = mHost.load();
+  return host ? host(&mEffect, static_cast<std::int32_t>(opcode), index, value, ptr, opt) : 0;
 }
 
 void IPlugVST2::SyncHasEditorFlag()
@@ -281,13 +333,9 @@ std::intptr_t IPlugVST2::Dispatch(std::int32_t opcode, std::int32_t index, std::
     return 1;
   case EffectOpcode::EditIdle:
   case EffectOpcode::Idle:
-  {
-    const LifetimeWatch alive = mLifetime.Watch();
     RunIdleTickIfDue();
-    if (alive.Alive())
-      ServiceEditorWindow();
+    ServiceEditorWindow();
     return 1;
-  }
 
   case EffectOpcode::GetChunk:
     return GetChunk(static_cast<void**>(ptr), index != 0);
@@ -354,7 +402,11 @@ void IPlugVST2::Open()
   // one, are the only UI-thread time we get for the plug-in's deferred work.
   CallHost(HostOpcode::NeedIdle);
   if (!mIdleTimer)
-    mIdleTimer = std::make_unique<platform::SharedIdleTimerClient>([this] { RunIdleTick(); });
+    mIdleTimer = std::make_unique<platform::SharedIdleTimerClient>([this] {
+      const CallHold hold(this);
+      if (hold.Holds())
+        RunIdleTick();
+    });
 }
 
 void IPlugVST2::IdentifyHost()
@@ -411,10 +463,8 @@ void IPlugVST2::RunIdleTick()
   mIdleTicked = true;
   mLastIdleTick = std::chrono::steady_clock::now();
   mInIdleTick = true;
-  const LifetimeWatch alive = mLifetime.Watch();
   mPlug->OnIdleTick();
-  if (alive.Alive())
-    mInIdleTick = false;
+  mInIdleTick = false;
 }
 
 void IPlugVST2::SetParameter(std::int32_t index, float normalized)

@@ -7,13 +7,20 @@
 //
 // Two layers: this class speaks in the plug-in's terms; the raw record functions (in the .cpp)
 // only find the instance and forward.
+//
+// Every request the host makes through the record, and every tick of the system's idle timer,
+// holds the wrapper while it runs (as does every event of the editor's window): a host that
+// closes the instance from inside a callback that one of them made (an automation or edit report,
+// a size request) has it closed at once and deleted once the last of them has returned.
 
 #include "framework/core/IByteChunk.h"
 #include "framework/core/IPlugInstance.h"
 #include "framework/core/Lifetime.h"
+#include "framework/platform/ModuleHandle.h"
 #include "framework/platform/SharedIdleTimer.h"
 #include "framework/vst2/Vst2Abi.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -33,6 +40,7 @@ public:
 
   // Takes the plug-in; the host callback may be null (no host to tell anything).
   IPlugVST2(std::unique_ptr<IPlugInstance> plug, vst2::HostCallback host);
+  // Deletes the wrapper; see CloseForHost for the host's way.
   ~IPlugVST2() override;
   IPlugVST2(const IPlugVST2&) = delete;
   IPlugVST2& operator=(const IPlugVST2&) = delete;
@@ -41,6 +49,16 @@ public:
   IPlugInstance* GetPlug() const { return mPlug.get(); }
   // The wrapper behind a record that one of ours made, or nullptr.
   static IPlugVST2* FromEffect(vst2::Effect* effect);
+
+  // The host's close request: from here on the host hears nothing more, the editor and the idle
+  // timer are gone and the record answers no request. The wrapper and its plug-in are deleted
+  // now, or, when calls of ours hold it (the host closes from inside one of its callbacks), once
+  // the last of them has returned.
+  void CloseForHost();
+
+  // HoldableForCalls: refused once the host's close has let go of the last hold.
+  bool AddCallHold() override;
+  void ReleaseCallHold() override;
 
   // The host's requests. Host threads, the audio thread included for the few requests that hosts
   // make while processing (the gain-reduction request).
@@ -61,6 +79,14 @@ public:
   bool ResizeEditorWindow(int width, int height) override;
 
 private:
+  // Closed by the host, and the number of holds, in one word: whoever lets go of the last hold
+  // after the close deletes the wrapper.
+  static constexpr std::uint32_t kClosedByHost = 1u << 31;
+  static constexpr std::uint32_t kHoldCountMask = kClosedByHost - 1;
+
+  void ShutDown();
+  void DeleteNow();
+
   std::intptr_t CallHost(vst2::HostOpcode opcode, std::int32_t index = 0, std::intptr_t value = 0,
                          void* ptr = nullptr, float opt = 0.0f);
 
@@ -95,7 +121,12 @@ private:
   void Process(Sample** inputs, Sample** outputs, std::int32_t frames) noexcept;
 
   vst2::Effect mEffect{};
-  vst2::HostCallback mHost = nullptr;
+  // Null once the host has closed the instance.
+  std::atomic<vst2::HostCallback> mHost{nullptr};
+  std::atomic<std::uint32_t> mHoldState{0};
+  // Where the host closed the instance from inside a call of ours: it may unload the module
+  // before that call has returned into it.
+  std::unique_ptr<platform::ScopedModuleHold> mModuleHold;
   std::unique_ptr<IPlugInstance> mPlug;
 
   // Set-up the host announced; handed to the processor when it resumes.
@@ -115,9 +146,6 @@ private:
   // The system's idle timer, where there is one: ticks also while the host has no editor open.
   // The host's idle calls then only fill in when a tick is due.
   std::unique_ptr<platform::SharedIdleTimerClient> mIdleTimer;
-  // A tick may show the editor's About box, whose loop dispatches the host's messages: the host
-  // may close the instance before the tick returns.
-  Lifetime mLifetime;
 };
 
 // Held while an instance is created or destroyed: one lock for the whole process.

@@ -151,6 +151,20 @@ bool IPlugVST3::TryAddRef()
   return false;
 }
 
+bool IPlugVST3::AddCallHold()
+{
+  if (!TryAddRef())
+    return false;
+  ++mCallHolds;
+  return true;
+}
+
+void IPlugVST3::ReleaseCallHold()
+{
+  --mCallHolds;
+  release();
+}
+
 uint32 PLUGIN_API IPlugVST3::release()
 {
   const int32 count = mRefCount.fetch_sub(1, std::memory_order_acq_rel) - 1;
@@ -198,6 +212,10 @@ tresult PLUGIN_API IPlugVST3::initialize(FUnknown* context)
 
 tresult PLUGIN_API IPlugVST3::terminate()
 {
+  // From inside a call of ours (the host ends the instance from inside a callback it made): that
+  // call returns into the module after the host may have unloaded it.
+  if (mCallHolds.load() > 0 && !mModuleHold)
+    mModuleHold = std::make_unique<platform::ScopedModuleHold>();
   StopIdleTimer();
   if (Vst::IComponentHandler* handler = mComponentHandler.exchange(nullptr))
     handler->release();
@@ -206,6 +224,8 @@ tresult PLUGIN_API IPlugVST3::terminate()
     mHostContext->release();
     mHostContext = nullptr;
   }
+  for (int i = 0; i < mPlug->NParams(); ++i)
+    mEditOpen[static_cast<size_t>(i)].store(false);
   mBusses = vst3::BusLists{};
   mActive = false;
   mProcessing = false;
@@ -618,19 +638,21 @@ bool IPlugVST3::MustDeferHostCalls() const
 
 void IPlugVST3::InformHostOfParamChange(int paramIdx, double normalizedValue)
 {
-  Vst::IComponentHandler* handler = mComponentHandler.load();
-  if (!handler || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
+  if (!mComponentHandler.load() || MustDeferHostCalls() || paramIdx < 0 || paramIdx >= mPlug->NParams())
     return;
   const auto id = static_cast<ParamID>(paramIdx);
   // performEdit belongs inside an edit gesture; a change the plug-in makes on its own gets one.
-  if (mEditOpen[static_cast<size_t>(paramIdx)].load())
-  {
+  // The host may terminate the object from inside each call, letting go of its handler: every
+  // call asks for the handler anew.
+  const bool ownGesture = !mEditOpen[static_cast<size_t>(paramIdx)].load();
+  if (ownGesture)
+    if (Vst::IComponentHandler* handler = mComponentHandler.load())
+      handler->beginEdit(id);
+  if (Vst::IComponentHandler* handler = mComponentHandler.load())
     handler->performEdit(id, normalizedValue);
-    return;
-  }
-  handler->beginEdit(id);
-  handler->performEdit(id, normalizedValue);
-  handler->endEdit(id);
+  if (ownGesture)
+    if (Vst::IComponentHandler* handler = mComponentHandler.load())
+      handler->endEdit(id);
 }
 
 void IPlugVST3::BeginInformHostOfParamChange(int paramIdx)
@@ -694,14 +716,15 @@ void IPlugVST3::DeliverDeferredHostCalls()
 
 void IPlugVST3::OnIdleTick()
 {
-  // The tick may show the editor's About box, whose loop dispatches the host's messages: a host
-  // that releases the object meanwhile finds this reference, and the object goes once the tick
-  // has returned. An object whose last reference is already gone (on another thread) skips it.
-  if (!TryAddRef())
+  // The tick may show the editor's About box, whose loop dispatches the host's messages, and it
+  // tells the host what waited: a host that releases the object meanwhile finds this reference,
+  // and the object goes once the tick has returned. An object whose last reference is already
+  // gone (on another thread) skips it.
+  const CallHold hold(this);
+  if (!hold.Holds())
     return;
   DeliverDeferredHostCalls();
   RunIdleTick();
-  release();
 }
 
 void IPlugVST3::RunIdleTick()

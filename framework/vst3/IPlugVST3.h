@@ -6,6 +6,7 @@
 #include "framework/core/Relaxed.h"
 #include "framework/vst3/Vst3BusLists.h"
 #include "framework/core/IPlugInstance.h"
+#include "framework/platform/ModuleHandle.h"
 #include "framework/platform/SharedIdleTimer.h"
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -61,6 +62,11 @@ class Vst3EditorView;
 // on the audio thread. Calls back into the host are made on the UI thread only: a change that
 // the plug-in reports while the audio thread or a host set-up call is inside this object waits
 // for the next idle tick.
+//
+// A call of ours that does not come from the host (an event of the editor's window, a timer's
+// tick) holds a reference while it runs: a host that terminates and releases the object from
+// inside a callback that the call made (an edit, a size request) has it deleted once the call
+// has returned.
 class IPlugVST3 final : public vst3detail::ComponentFacet,
                         public Steinberg::Vst::IAudioProcessor,
                         public vst3detail::ControllerFacet,
@@ -159,6 +165,9 @@ public:
   void InformHostOfPresetChange() override;
   void InformHostOfLatencyChange(int latencySamples) override;
   bool ResizeEditorWindow(int width, int height) override;
+  // HoldableForCalls: a reference of the call's own; refused once the last one is gone.
+  bool AddCallHold() override;
+  void ReleaseCallHold() override;
 
 private:
   // The component's and the controller's own states (see the facets).
@@ -186,6 +195,11 @@ private:
   bool IsPluginParam(ParamID id) const;
 
   std::atomic<int32> mRefCount{1};
+  // Of the references, those that calls of ours hold (AddCallHold).
+  std::atomic<int32> mCallHolds{0};
+  // Where the host terminated the object from inside a call of ours: it may unload the module
+  // before that call has returned into it.
+  std::unique_ptr<platform::ScopedModuleHold> mModuleHold;
   std::unique_ptr<IPlugInstance> mPlug;
   vst3::BusLists mBusses;
 

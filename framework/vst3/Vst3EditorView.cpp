@@ -289,6 +289,8 @@ bool Vst3EditorView::RequestResize(int width, int height)
 {
   if (!mFrame || !mAttached || mInResizeRequest)
     return false;
+  // The host may remove and release the view from inside its answer.
+  const KeepAlive keep(*this);
   ViewRect rect(0, 0, width, height);
   mInResizeRequest = true;
   const bool agreed = mFrame->resizeView(this, &rect) == kResultTrue;

@@ -288,9 +288,11 @@ void Vst2Plugin::CloseEditor()
 
 void Vst2Plugin::EditorIdle()
 {
+  const LifetimeWatch alive = mLifetime.Watch();
   if (mEffect && mEditorOpen)
     Dispatch(EffectOpcode::EditIdle);
-  Idle();
+  if (alive.Alive())
+    Idle();
 }
 
 bool Vst2Plugin::SupportsGainReductionReport()

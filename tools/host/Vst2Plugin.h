@@ -3,6 +3,7 @@
 // A VST2 plug-in loaded through its real entry point (dlopen + VSTPluginMain), driven the way
 // a host drives it. Tests reach the raw record and dispatcher through Effect() and Dispatch().
 
+#include "framework/core/Lifetime.h"
 #include "framework/vst2/Vst2Abi.h"
 #include "tools/host/HostedPlugin.h"
 
@@ -91,6 +92,9 @@ private:
   std::atomic<bool> mInProcess{false};
   std::atomic<bool> mWantsIdle{false};
   std::atomic<HostListener*> mListener{nullptr};
+  // A listener may delete this object from inside what the plug-in tells it, as hosts that close
+  // an instance when they hear an edit begin do: code that called into the plug-in checks it.
+  Lifetime mLifetime;
 };
 
 } // namespace velquin::host

@@ -809,11 +809,17 @@ void Vst3Plugin::Process(double* const* inputs, double* const* outputs, int fram
 
 void Vst3Plugin::Idle()
 {
-  // A timer may unregister itself (or another) while it runs.
+  // A timer may unregister itself (or another) while it runs, and a listener may delete this
+  // object from inside what the plug-in tells it.
+  const LifetimeWatch alive = mLifetime.Watch();
   const std::vector<Linux::ITimerHandler*> timers = mImpl->timers;
   for (Linux::ITimerHandler* timer : timers)
+  {
+    if (!alive.Alive())
+      return;
     if (std::find(mImpl->timers.begin(), mImpl->timers.end(), timer) != mImpl->timers.end())
       timer->onTimer();
+  }
 }
 
 bool Vst3Plugin::EditorSize(int& width, int& height)
@@ -878,16 +884,21 @@ bool Vst3Plugin::SetEditorContentScale(float scale)
 
 void Vst3Plugin::EditorIdle()
 {
-  // A handler may unregister itself (or another) while it runs.
+  // A handler may unregister itself (or another) while it runs, and a listener may delete this
+  // object from inside what the plug-in tells it.
+  const LifetimeWatch alive = mLifetime.Watch();
   const auto handlers = mImpl->eventHandlers;
   for (const auto& [handler, fd] : handlers)
   {
+    if (!alive.Alive())
+      return;
     if (DescriptorReadable(fd) &&
         std::find(mImpl->eventHandlers.begin(), mImpl->eventHandlers.end(), std::make_pair(handler, fd)) !=
           mImpl->eventHandlers.end())
       handler->onFDIsSet(fd);
   }
-  Idle();
+  if (alive.Alive())
+    Idle();
 }
 
 int Vst3Plugin::LatencySamples() const

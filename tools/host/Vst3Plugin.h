@@ -5,6 +5,7 @@
 // parameter changes handed to the processor inside process calls, the controller kept in step
 // with the component's state. The host context also offers a run loop, whose timers Idle() runs.
 
+#include "framework/core/Lifetime.h"
 #include "tools/host/HostedPlugin.h"
 
 #include <memory>
@@ -71,6 +72,9 @@ public:
 private:
   struct Impl;
   std::unique_ptr<Impl> mImpl;
+  // A listener may delete this object from inside what the plug-in tells it, as hosts that close
+  // an instance when they hear an edit begin do: code that called into the plug-in checks it.
+  Lifetime mLifetime;
 };
 
 } // namespace velquin::host

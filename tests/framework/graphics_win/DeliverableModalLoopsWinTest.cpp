@@ -9,6 +9,8 @@
 
 #include "DeliverableWinTestSupport.h"
 
+#include "tests/support/EditorDeletionCases.h"
+
 #include <commctrl.h>
 
 #include <cmath>
@@ -25,8 +27,11 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// The left VU meter (307, 94, 495, 210), in points.
+// The left VU meter (307, 94, 495, 210), the Gain knob's centre and the corner grip, in points.
 constexpr int kMeterL = 307, kMeterT = 94, kMeterR = 495, kMeterB = 210;
+constexpr int kGainX = 101, kGainY = 145;
+constexpr int kGripX = 992, kGripY = 262;
+constexpr int kGainIndex = 3;
 
 enum class Loop
 {
@@ -146,6 +151,19 @@ protected:
     EXPECT_TRUE(PumpUntilDone([] { return StepsDone(); })) << "the loop ended";
   }
 
+  // The editor still takes a drag of the Gain knob.
+  void ExpectADragToRaiseGain()
+  {
+    const double before = plugin->ParameterValue(kGainIndex);
+    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
+    SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
+    for (int i = 1; i <= 4; ++i)
+      SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
+    SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
+    Pump(60ms);
+    EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+  }
+
   bool acted = false;
   bool reopened = false;
 };
@@ -215,8 +233,6 @@ TEST_P(DeliverableHostActs, WhileAnyLoopOfTheEditorRunsTheLoopEndsAndNothingIsSa
 // editor takes the next drag.
 TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginEndsTheClickCleanly)
 {
-  constexpr int kGainX = 101, kGainY = 145;
-  constexpr int kGainIndex = 3;
   for (const bool reopen : {false, true})
   {
     SCOPED_TRACE(reopen ? "reopen" : "close");
@@ -243,15 +259,77 @@ TEST_P(DeliverableHostActs, ClosingOrReopeningFromInsideAnEditTheHostHearsBeginE
     EXPECT_EQ(window->Children().size(), reopen ? 1u : 0u);
     if (!reopen)
       continue;
-    const double before = plugin->ParameterValue(kGainIndex);
-    SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY);
-    SendMouse(Editor(), WM_LBUTTONDOWN, kGainX, kGainY, MK_LBUTTON);
-    for (int i = 1; i <= 4; ++i)
-      SendMouse(Editor(), WM_MOUSEMOVE, kGainX, kGainY - 10 * i, MK_LBUTTON);
-    SendMouse(Editor(), WM_LBUTTONUP, kGainX, kGainY - 40);
-    Pump(60ms);
-    EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+    ExpectADragToRaiseGain();
   }
+}
+
+// The host deletes the instance (and unloads its module) from inside what one of the editor's
+// handlers tells it: the handler's work ends cleanly, the editor's window is gone, nothing is
+// left open, and a newly loaded instance works as the first did.
+TEST_P(DeliverableHostActs, DeletingTheInstanceFromInsideWhatAnEditorsHandlerTellsTheHostEndsItCleanly)
+{
+  for (const DeletionCase& c : kDeletionCases)
+  {
+    SCOPED_TRACE(c.name);
+    if (!plugin)
+    {
+      plugin = LoadDeliverable(GetParam());
+      plugin->SetListener(&listener);
+      ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+    }
+    Pump(100ms);
+    bool deleted = false;
+    DeleteTheInstanceWhenTheHostHears(c.hears, listener, plugin, deleted);
+
+    const HWND editor = Editor();
+    auto drag = [&](int x, int y, int dx, int dy) {
+      SendMouse(editor, WM_MOUSEMOVE, x, y);
+      SendMouse(editor, WM_LBUTTONDOWN, x, y, MK_LBUTTON);
+      Pump(20ms);
+      // The window goes with the instance: what is sent to it afterwards reaches nothing.
+      for (int i = 1; i <= 5 && !deleted; ++i)
+      {
+        SendMouse(editor, WM_MOUSEMOVE, x + dx * i, y + dy * i, MK_LBUTTON);
+        Pump(20ms);
+      }
+      SendMouse(editor, WM_LBUTTONUP, x + dx * 5, y + dy * 5);
+    };
+    switch (c.act)
+    {
+    case EditorAct::DragGainKnob: drag(kGainX, kGainY, 0, -10); break;
+    case EditorAct::ChooseTooltips:
+    case EditorAct::ChooseMinGuiScale:
+    {
+      const wchar_t* entry = c.act == EditorAct::ChooseTooltips ? L"Tooltips" : L"Set min GUI scale";
+      ClickAndChoose(kInfoMenuX, kInfoMenuY,
+                     [entry](const auto& menu) { return std::vector<int>{PositionOf(menu, entry)}; });
+      break;
+    }
+    case EditorAct::DragCornerGrip: drag(kGripX, kGripY, 20, 0); break;
+    }
+    ASSERT_TRUE(PumpUntilDone([&] { return deleted; })) << "the host heard what it was to answer";
+    Pump(100ms);
+    EXPECT_EQ(plugin, nullptr);
+    EXPECT_FALSE(IsWindow(editor)) << "the editor's window went with the instance";
+    EXPECT_TRUE(window->Children().empty());
+    EXPECT_EQ(TopWindowOfClass(L"#32768"), nullptr);
+    // The host unloaded the module from inside the handler: it stayed loaded until the handler
+    // had returned, and is gone now. The VST3 loader keeps its module loaded for good, and once
+    // one of the editor's menus has been open the VST2 module stays loaded under wine even when
+    // the host deletes the instance outside any handler: neither tells anything here.
+    if (GetParam().api == kAPIVST2 && c.act != EditorAct::ChooseTooltips && c.act != EditorAct::ChooseMinGuiScale)
+    {
+      EXPECT_TRUE(PumpUntilDone([&] { return GetModuleHandleW(Wide(GetParam().path).c_str()) == nullptr; }))
+        << "nothing keeps the module loaded";
+    }
+    listener.onBeginEdit = listener.onAutomated = listener.onResize = nullptr;
+  }
+
+  plugin = LoadDeliverable(GetParam());
+  plugin->SetListener(&listener);
+  ASSERT_TRUE(plugin->OpenEditor(window->ParentHandle()));
+  Pump(100ms);
+  ExpectADragToRaiseGain();
 }
 
 // Hovering a control shows its tooltip after the system's delay; a menu or the About box that

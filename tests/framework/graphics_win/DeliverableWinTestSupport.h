@@ -96,11 +96,17 @@ std::wstring MessageBoxText(HWND box);
 std::wstring Wide(const std::string& utf8);
 
 // What the plug-in tells the host; the host window follows the editor's size requests. A test
-// may have the host act from inside an edit it hears begin, as some hosts do.
+// may have the host act from inside an edit it hears begin, a value it hears automated or a size
+// request, as some hosts do.
 class MenuHostListener : public host::HostListener
 {
 public:
-  void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
+  void OnParameterAutomated(int index, double normalized) override
+  {
+    automated.emplace_back(index, normalized);
+    if (onAutomated)
+      std::exchange(onAutomated, nullptr)();
+  }
   void OnBeginEdit(int) override
   {
     ++begun;
@@ -112,11 +118,15 @@ public:
   {
     if (window)
       window->Resize(width, height);
+    if (onResize)
+      std::exchange(onResize, nullptr)();
   }
   TestHostWindow* window = nullptr;
   std::vector<std::pair<int, double>> automated;
   int begun = 0, ended = 0;
   std::function<void()> onBeginEdit;
+  std::function<void()> onAutomated;
+  std::function<void()> onResize;
 };
 
 // A host window with the deliverable's editor open in it, and menus that the test chooses from.

@@ -9,6 +9,7 @@
 #include "X11TestSupport.h"
 
 #include "tests/support/DefaultPresetFile.h"
+#include "tests/support/EditorDeletionCases.h"
 
 #include "framework/graphics/PngFile.h"
 #include "resources/Resources.h"
@@ -30,6 +31,7 @@
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include <X11/extensions/XTest.h>
 
@@ -68,7 +70,12 @@ std::string DeliverableName(const ::testing::TestParamInfo<Deliverable>& info)
 class EditorHostListener final : public host::HostListener
 {
 public:
-  void OnParameterAutomated(int index, double normalized) override { automated.emplace_back(index, normalized); }
+  void OnParameterAutomated(int index, double normalized) override
+  {
+    automated.emplace_back(index, normalized);
+    if (onAutomated)
+      std::exchange(onAutomated, nullptr)();
+  }
   void OnBeginEdit(int index) override
   {
     begun.push_back(index);
@@ -97,6 +104,7 @@ public:
   std::vector<int> begun, ended;
   std::vector<std::pair<int, int>> resizes;
   std::function<void()> onBeginEdit;
+  std::function<void()> onAutomated;
   std::function<void()> onResize;
 };
 
@@ -152,13 +160,8 @@ protected:
     ASSERT_TRUE(window->Ok());
     if (!window->HasXTest())
       GTEST_SKIP() << "the X server offers no XTest";
-    const std::string path = GetParam().path;
-    if (path.ends_with(".vst3"))
-      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
-    else
-      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+    Load();
     listener.window = window.get();
-    plugin->SetListener(&listener);
   }
 
   void TearDown() override
@@ -174,14 +177,35 @@ protected:
     std::filesystem::remove_all(mDataHome);
   }
 
+  void Load()
+  {
+    const std::string path = GetParam().path;
+    if (path.ends_with(".vst3"))
+      plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
+    else
+      plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
+    plugin->SetListener(&listener);
+  }
+
+  // The host may have deleted the plug-in from inside what it heard.
   void Pump(std::chrono::milliseconds duration)
   {
-    PumpFor([this] { plugin->EditorIdle(); }, duration);
+    PumpFor(
+      [this] {
+        if (plugin)
+          plugin->EditorIdle();
+      },
+      duration);
   }
 
   bool PumpUntil(const std::function<bool()>& done)
   {
-    return test::PumpUntil([this] { plugin->EditorIdle(); }, done);
+    return test::PumpUntil(
+      [this] {
+        if (plugin)
+          plugin->EditorIdle();
+      },
+      done);
   }
 
   Window EditorWindow() const
@@ -359,12 +383,7 @@ TEST_P(DeliverableEditor, ScreenshotsOfTheWholeEditorAtScalesOneAndTwo)
   const char* home = std::getenv("XDG_DATA_HOME");
   ASSERT_NE(home, nullptr);
   WriteDefaultPresetWithGuiScale(home, format.c_str(), 2.0);
-  const std::string path = GetParam().path;
-  if (path.ends_with(".vst3"))
-    plugin = std::make_unique<host::Vst3Plugin>(path, host::HostIdentity{});
-  else
-    plugin = std::make_unique<host::Vst2Plugin>(path, host::HostIdentity{});
-  plugin->SetListener(&listener);
+  Load();
   int w = 0, h = 0;
   ASSERT_TRUE(plugin->EditorSize(w, h));
   EXPECT_EQ(w, 2 * kEditorW);
@@ -442,13 +461,108 @@ TEST_P(DeliverableEditor, TheHostClosingOrReopeningTheEditorFromInsideAnEditorsC
   }
 }
 
+namespace {
+
+// The plug-in menu's entries as the keyboard steps through them (separators are skipped).
+constexpr int kDownsToTooltips = 7;   // title, About, manual, changelog, update, data folder, Tooltips
+constexpr int kDownsToMinGuiScale = 9; // ... Tooltips, Reset GUI scale, Set min GUI scale
+constexpr int kInfoMenuX = 98, kInfoMenuY = 30;
+
+} // namespace
+
+// The host deletes the instance from inside what one of the editor's handlers tells it. The
+// handler's work ends cleanly, nothing of the instance is touched after it is freed and nothing
+// of it is left (the sanitizer build checks both), the host hears nothing more of it, the editor's
+// window is gone, and a new instance of the module works as the first did.
+TEST_P(DeliverableEditor, TheHostDeletingTheInstanceFromInsideAnEditorsCallEndsItCleanly)
+{
+  for (const DeletionCase& c : kDeletionCases)
+  {
+    SCOPED_TRACE(c.name);
+    if (!plugin)
+      Load();
+    OpenEditor();
+    bool deleted = false;
+    DeleteTheInstanceWhenTheHostHears(c.hears, listener, plugin, deleted);
+
+    std::thread keys;
+    switch (c.act)
+    {
+    case EditorAct::DragGainKnob: DragGainUp(40); break;
+    case EditorAct::ChooseTooltips:
+    case EditorAct::ChooseMinGuiScale:
+    {
+      const int downs = c.act == EditorAct::ChooseTooltips ? kDownsToTooltips : kDownsToMinGuiScale;
+      // The menu's loop runs on this thread, inside the host's idle call: another client types.
+      keys = std::thread([this, downs] {
+        Display* typing = XOpenDisplay(nullptr);
+        // Typed keys reach the menu once it holds the keyboard: until then they go elsewhere.
+        const auto deadline = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < deadline)
+        {
+          const int grab = XGrabKeyboard(typing, DefaultRootWindow(typing), False, GrabModeAsync, GrabModeAsync,
+                                         CurrentTime);
+          if (grab == AlreadyGrabbed)
+            break;
+          if (grab == GrabSuccess)
+            XUngrabKeyboard(typing, CurrentTime);
+          XSync(typing, False);
+          std::this_thread::sleep_for(10ms);
+        }
+        std::vector<KeySym> sequence(static_cast<std::size_t>(downs), XK_Down);
+        sequence.push_back(XK_Return);
+        for (const KeySym key : sequence)
+        {
+          XTestFakeKeyEvent(typing, XKeysymToKeycode(typing, key), True, CurrentTime);
+          XTestFakeKeyEvent(typing, XKeysymToKeycode(typing, key), False, CurrentTime);
+          XSync(typing, False);
+          std::this_thread::sleep_for(20ms);
+        }
+        XCloseDisplay(typing);
+      });
+      window->Click(kInfoMenuX, kInfoMenuY, 1, EditorWindow());
+      break;
+    }
+    case EditorAct::DragCornerGrip:
+    {
+      const Window editor = EditorWindow();
+      window->MoveTo(kGripX, kGripY, editor);
+      window->Press(Button1);
+      Pump(40ms);
+      // Once the instance is gone, so is the editor's window that the positions are relative to.
+      for (int moved = 20; moved <= 100 && !deleted; moved += 20)
+      {
+        window->MoveTo(kGripX + moved, kGripY, editor);
+        Pump(30ms);
+      }
+      window->Release(Button1);
+      break;
+    }
+    }
+    const bool ended = PumpUntil([&] { return deleted; });
+    if (keys.joinable())
+      keys.join();
+    ASSERT_TRUE(ended) << "the host heard what it was to answer";
+    Pump(100ms);
+    window->Sync();
+    EXPECT_TRUE(window->Children().empty()) << "the editor's window went with the instance";
+    EXPECT_TRUE(window->OtherTopLevelWindows().empty());
+    listener.onBeginEdit = listener.onAutomated = listener.onResize = nullptr;
+  }
+
+  Load();
+  OpenEditor();
+  const double before = plugin->ParameterValue(kGainIndex);
+  DragGainUp(40);
+  EXPECT_GT(plugin->ParameterValue(kGainIndex), before);
+}
+
 // The host destroys its window (another client may, or the host from another thread) while one
 // of the editor's menus or its About box waits for the user: the loop ends, and closing the
 // editor, opening it in a new window and deleting the instance work.
 TEST_P(DeliverableEditor, AMenuOrTheAboutBoxEndsWhenTheHostWindowGoesWhileItIsOpen)
 {
-  // The plug-in menu icon and the preset caption, in points.
-  constexpr int kInfoMenuX = 98, kInfoMenuY = 30;
+  // The preset caption, in points.
   constexpr int kPresetMenuX = 500, kPresetMenuY = 19;
   for (const bool aboutBox : {false, true})
   {
