@@ -107,7 +107,7 @@ void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int
   const V minusLn10PerRate = hn::Set(d, curve.minusLn10PerRate);
   const bool series = c.seriesSuffices;
 
-  auto coefficientFor = [&](V exponent) {
+  auto coefficientFor = [&](V exponent) HWY_ATTR __attribute__((always_inline)) {
     const V x = hn::Mul(minusLn10PerRate, Exp(d, exponent));
     return series ? ExpOfSmall(d, x) : Exp(d, x);
   };
@@ -116,7 +116,8 @@ void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int
 
   const double* const inputs[1] = {levels};
   double* const outputs[1] = {coefficients};
-  ForEachVector(count, inputs, outputs, [&](const double* const (&in)[1], double* const (&out)[1]) {
+  ForEachVector(count, inputs, outputs, [&](const double* const (&in)[1], double* const (&out)[1])
+                                          HWY_ATTR __attribute__((always_inline)) {
     const V level = hn::LoadU(d, in[0]);
     const auto measured = hn::Gt(level, kneeLevel);
     if (hn::AllFalse(d, measured))

@@ -51,12 +51,14 @@ struct NeedleParts
     }
   }
 
-  // One frame: the levels of part p at frame + p * kPartLanes.
-  HWY_INLINE void Step(D d, const double* frame, V snap, V one) noexcept
+  // One frame: the levels of part p at frame + p * kPartLanes, from part kSecondFrom on at
+  // secondFrame + (p - kSecondFrom) * kPartLanes.
+  template <size_t kSecondFrom>
+  HWY_INLINE void Step(D d, const double* frame, const double* secondFrame, V snap, V one) noexcept
   {
     for (size_t p = 0; p < kCount; ++p)
     {
-      const V x = hn::Load(d, frame + p * kPartLanes);
+      const V x = hn::Load(d, p < kSecondFrom ? frame + p * kPartLanes : secondFrame + (p - kSecondFrom) * kPartLanes);
       const auto rise = hn::Gt(x, envelope[p]);
       const V coefficient = hn::IfThenElse(rise, attack[p], release[p]);
       V next = hn::Add(hn::Mul(hn::Sub(envelope[p], x), coefficient), x);
@@ -122,15 +124,9 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
     needleLanes[1][m] = idle ? 0.0 : run.levelAttack[m];
     needleLanes[2][m] = idle ? 0.0 : run.levelRelease[m];
   }
-  constexpr size_t kReductionOffset = kParts * kPartLanes;
-  NeedleParts<kParts> hostNeedles;
-  hostNeedles.Load(d, needleLanes[0], needleLanes[1], needleLanes[2]);
-  NeedleParts<kReductionParts> reductionNeedles;
-  if constexpr (kWithGains)
-  {
-    reductionNeedles.Load(d, needleLanes[0] + kReductionOffset, needleLanes[1] + kReductionOffset,
-                          needleLanes[2] + kReductionOffset);
-  }
+  // One set for all needles, so that their running values stay in registers together.
+  NeedleParts<kNeedleParts> needles;
+  needles.Load(d, needleLanes[0], needleLanes[1], needleLanes[2]);
   // Peak holds, per meter and lane: the highest level so far above the held envelope (ties
   // keep the first, as only a higher level rises) and the frame it came in (-1: none yet).
   // Frame numbers are small integers, exact as doubles.
@@ -189,11 +185,7 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
 
     // The needles' recursion.
     for (size_t j = 0; j < steps; ++j)
-    {
-      hostNeedles.Step(d, frames + 4 * j, snap, one);
-      if constexpr (kWithGains)
-        reductionNeedles.Step(d, reductionFrames + kReductionStride * j, snap, one);
-    }
+      needles.template Step<kParts>(d, frames + 4 * j, reductionFrames + kReductionStride * j, snap, one);
   };
 
   size_t i = 0;
@@ -222,12 +214,7 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
   }
 
   HWY_ALIGN double lastRiseLanes[kNeedleParts * kPartLanes], roseLanes[kNeedleParts * kPartLanes];
-  hostNeedles.StoreInto(d, needleLanes[0], lastRiseLanes, roseLanes);
-  if constexpr (kWithGains)
-  {
-    reductionNeedles.StoreInto(d, needleLanes[0] + kReductionOffset, lastRiseLanes + kReductionOffset,
-                               roseLanes + kReductionOffset);
-  }
+  needles.StoreInto(d, needleLanes[0], lastRiseLanes, roseLanes);
   HWY_ALIGN double highestLanes[hn::MaxLanes(d)], highestAtLanes[hn::MaxLanes(d)];
   for (size_t c = 0; c < kMeters; ++c)
   {
