@@ -310,7 +310,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   platform::ScopedLock lock(mDspLock);
   // Meters and chain both read the input as cleaned: a NaN or infinite sample counts as silence.
-  inputs = mFiniteInput->Clean(inputs, nFrames);
+  inputs = mFiniteInput->Clean(inputs, outputs, nFrames);
 
   if (GetHost() == kHostProTools && mRequestedLatency.load() != GetLatency())
     SetLatency(mRequestedLatency.load());

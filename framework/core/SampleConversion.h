@@ -1,0 +1,12 @@
+#pragma once
+
+namespace velquin {
+
+// Host samples into the engine's doubles and back, in vectors as wide as the processor has.
+// Float to double is exact; double to float rounds to nearest, as a cast does. `out` must not
+// overlap `in` (the types differ: they are the host's buffers and the processor's own). Audio
+// thread; no allocation.
+void ConvertSamples(const float* in, double* out, int count) noexcept;
+void ConvertSamples(const double* in, float* out, int count) noexcept;
+
+} // namespace velquin
