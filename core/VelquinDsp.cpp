@@ -363,8 +363,8 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
     CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight],
                       mPeakHoldMeters[kPeakOutputLeft], mPeakHoldMeters[kPeakOutputRight],
                       EnvelopeFollower::kLevelMode, nFrames) &&
-    CanMeterInOnePass(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight,
-                      EnvelopeFollower::kGainReductionMode, nFrames);
+    CanMeterReductionsInOnePass(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight,
+                                nFrames);
   double* const gainsLeft = gainsMeteredAtTheEnd ? mGainRoom.data() : nullptr;
   double* const gainsRight = gainsMeteredAtTheEnd ? mGainRoom.data() + nFrames : nullptr;
 

@@ -17,6 +17,26 @@ bool InCommonState(const EnvelopeFollower::Running& levelLeft, const EnvelopeFol
          HoldingPeakPair::Applies(peakLeft, peakRight, count) && peakLeft.mode == mode;
 }
 
+// A peak hold (instant attack) that releases: until a level rises above it, it steps as a needle.
+bool ReleasesAsANeedle(const EnvelopeFollower::Running& peak) noexcept
+{
+  return peak.state == EnvelopeFollower::kReleasing && peak.attackCoefficient == 0.0 &&
+         peak.mode == EnvelopeFollower::kGainReductionMode;
+}
+
+// The gain-reduction meters: needles at work, each peak hold outlasting the block or releasing.
+bool ReductionsInCommonState(const EnvelopeFollower::Running& levelLeft, const EnvelopeFollower::Running& levelRight,
+                             const EnvelopeFollower::Running& peakLeft, const EnvelopeFollower::Running& peakRight,
+                             int32_t count) noexcept
+{
+  auto fits = [count](const EnvelopeFollower::Running& peak) {
+    return ReleasesAsANeedle(peak) ||
+           (HoldingPeakPair::Applies(peak, peak, count) && peak.mode == EnvelopeFollower::kGainReductionMode);
+  };
+  return SteadyFollowerPair::Applies(levelLeft, levelRight, EnvelopeFollower::kGainReductionMode) &&
+         fits(peakLeft) && fits(peakRight);
+}
+
 } // namespace
 
 bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
@@ -24,6 +44,14 @@ bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower
                        int32_t count) noexcept
 {
   return count > 0 && InCommonState(levelLeft.Load(), levelRight.Load(), peakLeft.Load(), peakRight.Load(), mode, count);
+}
+
+bool CanMeterReductionsInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
+                                 const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight,
+                                 int32_t count) noexcept
+{
+  return count > 0 &&
+         ReductionsInCommonState(levelLeft.Load(), levelRight.Load(), peakLeft.Load(), peakRight.Load(), count);
 }
 
 bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* inLeft, const double* inRight,
@@ -57,12 +85,13 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
     levels[c] = levelFollowers[c]->Load();
     peaks[c] = peakFollowers[c]->Load();
   }
-  for (int c = 0; c < meters; c += 2)
+  for (int c = 0; c < 4; c += 2)
   {
-    const int32_t mode = c < 4 ? EnvelopeFollower::kLevelMode : EnvelopeFollower::kGainReductionMode;
-    if (!InCommonState(levels[c], levels[c + 1], peaks[c], peaks[c + 1], mode, count))
+    if (!InCommonState(levels[c], levels[c + 1], peaks[c], peaks[c + 1], EnvelopeFollower::kLevelMode, count))
       return false;
   }
+  if (reductions != nullptr && !ReductionsInCommonState(levels[4], levels[5], peaks[4], peaks[5], count))
+    return false;
 
   block::HostMeterRun run;
   if (reductions != nullptr)
@@ -76,9 +105,16 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
     run.levelAttack[c] = levels[c].attackCoefficient;
     run.levelRelease[c] = levels[c].releaseCoefficient;
     run.peakEnvelope[c] = peaks[c].envelope;
+    run.peakReleasing[c] = c >= 4 && ReleasesAsANeedle(peaks[c]);
+    run.peakRelease[c] = peaks[c].releaseCoefficient;
   }
   block::ClampAndMeterFrames(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
   clamped = true;
+
+  // A releasing peak that rose starts a hold within the block, which the pass does not step.
+  for (int c = 4; c < meters; ++c)
+    if (run.peakReleasing[c] && run.peakReleaseRose[c])
+      return false;
 
   // A peak that rose to infinity, or to a level the follower snaps to zero, takes steps the
   // held rule does not describe.
@@ -98,8 +134,12 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
       levels[c].holdCounter = 0;
     levelFollowers[c]->Store(levels[c]);
 
-    // A held peak counts the frames since its last rise.
-    if (run.peakLastRise[c] >= 0)
+    // A held peak counts the frames since its last rise; a releasing one counts nothing.
+    if (run.peakReleasing[c])
+    {
+      peaks[c].envelope = run.peakEnvelope[c];
+    }
+    else if (run.peakLastRise[c] >= 0)
     {
       peaks[c].envelope = run.peakEnvelope[c];
       peaks[c].holdCounter = count - 1 - run.peakLastRise[c];

@@ -29,7 +29,9 @@ struct GainReductionMeterBlock
 // their common state: needles at work, peak holds whose hold outlasts the block. Every meter
 // value is what the followers' own Process would give.
 //
-// With `reductions`, its meters must be in their common state too, and are stepped as well.
+// With `reductions`, its meters are stepped as well: needles at work, and peak holds that
+// outlast the block or release (a releasing hold that rises again leaves the block to the
+// caller).
 //
 // Returns whether it metered the block. When it did not, the meters are as they were and
 // `clamped` says whether the outputs were clamped all the same (a clamped sample clamps to
@@ -44,5 +46,10 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
 bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
                        const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight, int32_t mode,
                        int32_t count) noexcept;
+
+// As CanMeterInOnePass for the gain-reduction meters, whose peak holds may also be releasing.
+bool CanMeterReductionsInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
+                                 const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight,
+                                 int32_t count) noexcept;
 
 } // namespace velquin

@@ -210,6 +210,89 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
   }
 }
 
+// The gain-reduction peak holds run out and release while the needles work and the host peaks
+// keep rising (the mix grows louder while the reduction eases), each side from a time of its own;
+// later the right reduction deepens again and its hold rises from its release. Blocks of random
+// length: every block taken equals the followers stepped frame by frame, a block in which a
+// releasing hold rises is left to them, and releasing holds are taken on both sides.
+TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
+{
+  const double lower[2] = {-10.0, -10.0};
+  const double upper[2] = {10.0, 10.0};
+  constexpr int32_t kHold = 2000;
+  constexpr size_t kLength = 60000;
+  std::vector<double> in[2], out[2], gains[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    in[c].resize(kLength);
+    out[c].resize(kLength);
+    gains[c].resize(kLength);
+    const size_t eased = c == 0 ? 3000 : 8000;
+    for (size_t i = 0; i < kLength; ++i)
+    {
+      const double x = static_cast<double>(i);
+      in[c][i] = (0.2 + 1e-5 * x) * std::sin(x * (c == 0 ? 0.061 : 0.047));
+      out[c][i] = (c == 0 ? 0.8 : -0.7) * in[c][i];
+      const bool deep = i < eased || (c == 1 && i >= 30000 && i < 30100);
+      gains[c][i] = (deep ? 0.3 : 0.8) + 0.1 * std::sin(x * (c == 0 ? 0.013 : 0.021));
+    }
+  }
+  test::ForEachTarget([&] {
+    Meters meters(kHold), expected(kHold);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> length(1, 600);
+    int takenReleasing[2] = {0, 0};
+    int riseDeclined = 0;
+    for (size_t offset = 0; offset < kLength;)
+    {
+      const int32_t n = std::min(length(random), static_cast<int32_t>(kLength - offset));
+      SCOPED_TRACE("block at " + std::to_string(offset));
+      for (int32_t j = 0; j < n; ++j)
+      {
+        const size_t i = offset + static_cast<size_t>(j);
+        const double frame[6] = {in[0][i], in[1][i], out[0][i], out[1][i], gains[0][i], gains[1][i]};
+        for (int c = 0; c < 6; ++c)
+        {
+          expected.levels[c].Process(frame[c]);
+          expected.peaks[c].Process(frame[c]);
+        }
+      }
+      const Meters before = meters;
+      std::vector<double> outLeft(out[0].begin() + static_cast<long>(offset), out[0].begin() + static_cast<long>(offset) + n);
+      std::vector<double> outRight(out[1].begin() + static_cast<long>(offset), out[1].begin() + static_cast<long>(offset) + n);
+      bool clamped = false;
+      const GainReductionMeterBlock reductions = meters.Reductions(&gains[0][offset], &gains[1][offset]);
+      if (ClampAndMeterHostBlock(meters.Followers(), &in[0][offset], &in[1][offset], 1.0, outLeft.data(),
+                                 outRight.data(), lower, upper, n, clamped, &reductions))
+      {
+        for (int c = 0; c < 2; ++c)
+          takenReleasing[c] += before.peaks[4 + c].State() == EnvelopeFollower::kReleasing;
+      }
+      else
+      {
+        for (int c = 0; c < 6; ++c)
+        {
+          ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
+          ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
+        }
+        riseDeclined += before.peaks[4].State() == EnvelopeFollower::kReleasing ||
+                        before.peaks[5].State() == EnvelopeFollower::kReleasing;
+        meters = expected;
+      }
+      for (int c = 0; c < 6; ++c)
+      {
+        ExpectSameFollower(meters.levels[c], expected.levels[c], "level " + std::to_string(c));
+        ExpectSameFollower(meters.peaks[c], expected.peaks[c], "peak " + std::to_string(c));
+      }
+      offset += static_cast<size_t>(n);
+    }
+    EXPECT_GT(takenReleasing[0], 30);
+    EXPECT_GT(takenReleasing[1], 30);
+    EXPECT_NE(takenReleasing[0], takenReleasing[1]);
+    EXPECT_GE(riseDeclined, 1);
+  });
+}
+
 // The odd values one at a time, in each lane, at each position of a vector, against followers
 // already at work and holding: a NaN rises nowhere and clamps to the top, an infinity rises and
 // clamps, a denormal snaps.
