@@ -358,13 +358,11 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   const bool gainsMeteredAtTheEnd =
     mOversampler->Factor() == 1 && !inPlace && out0 != out1 && nIn == 2 && nOut == 2 && nFrames > 0 &&
     2 * static_cast<size_t>(nFrames) <= mGainRoom.size() &&
-    CanMeterInOnePass(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
-                      mPeakHoldMeters[kPeakInputRight], EnvelopeFollower::kLevelMode, nFrames) &&
-    CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight],
-                      mPeakHoldMeters[kPeakOutputLeft], mPeakHoldMeters[kPeakOutputRight],
-                      EnvelopeFollower::kLevelMode, nFrames) &&
-    CanMeterReductionsInOnePass(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight,
-                                nFrames);
+    CanMeterInOnePass(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], EnvelopeFollower::kLevelMode,
+                      nFrames) &&
+    CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], EnvelopeFollower::kLevelMode,
+                      nFrames) &&
+    CanMeterInOnePass(reductionLevelLeft, reductionLevelRight, EnvelopeFollower::kGainReductionMode, nFrames);
   double* const gainsLeft = gainsMeteredAtTheEnd ? mGainRoom.data() : nullptr;
   double* const gainsRight = gainsMeteredAtTheEnd ? mGainRoom.data() + nFrames : nullptr;
 

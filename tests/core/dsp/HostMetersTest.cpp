@@ -213,8 +213,8 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
 // The gain-reduction peak holds run out and release while the needles work and the host peaks
 // keep rising (the mix grows louder while the reduction eases), each side from a time of its own;
 // later the right reduction deepens again and its hold rises from its release. Blocks of random
-// length: every block taken equals the followers stepped frame by frame, a block in which a
-// releasing hold rises is left to them, and releasing holds are taken on both sides.
+// length: every block taken equals the followers stepped frame by frame, and blocks are taken in
+// which a hold releases on each side and in which one rises from its release.
 TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
 {
   const double lower[2] = {-10.0, -10.0};
@@ -242,7 +242,7 @@ TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
     std::mt19937 random(7);
     std::uniform_int_distribution<int32_t> length(1, 600);
     int takenReleasing[2] = {0, 0};
-    int riseDeclined = 0;
+    int roseAgain = 0;
     for (size_t offset = 0; offset < kLength;)
     {
       const int32_t n = std::min(length(random), static_cast<int32_t>(kLength - offset));
@@ -266,7 +266,11 @@ TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
                                  outRight.data(), lower, upper, n, clamped, &reductions))
       {
         for (int c = 0; c < 2; ++c)
-          takenReleasing[c] += before.peaks[4 + c].State() == EnvelopeFollower::kReleasing;
+        {
+          const bool released = before.peaks[4 + c].State() == EnvelopeFollower::kReleasing;
+          takenReleasing[c] += released;
+          roseAgain += released && meters.peaks[4 + c].State() == EnvelopeFollower::kAttackHold;
+        }
       }
       else
       {
@@ -275,8 +279,6 @@ TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
           ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
           ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
         }
-        riseDeclined += before.peaks[4].State() == EnvelopeFollower::kReleasing ||
-                        before.peaks[5].State() == EnvelopeFollower::kReleasing;
         meters = expected;
       }
       for (int c = 0; c < 6; ++c)
@@ -289,7 +291,7 @@ TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
     EXPECT_GT(takenReleasing[0], 30);
     EXPECT_GT(takenReleasing[1], 30);
     EXPECT_NE(takenReleasing[0], takenReleasing[1]);
-    EXPECT_GE(riseDeclined, 1);
+    EXPECT_GE(roseAgain, 1);
   });
 }
 
