@@ -166,10 +166,8 @@ Stereo TestSignal(size_t length)
   return s;
 }
 
-void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
+void Configure(Engine& engine, const Settings& s)
 {
-  SCOPED_TRACE(s.Name() + " block " + std::to_string(hostBlock));
-  Engine engine;
   engine.Set(kGain, s.gainDb);
   engine.Set(kDrive, s.driveDb);
   engine.Set(kCeiling, s.ceilingDb);
@@ -181,6 +179,13 @@ void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
   engine.Set(kLimitMode, s.soft);
   engine.Set(kSatMode, s.saturation);
   engine.Set(koutputmode, s.volumeMode);
+}
+
+void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
+{
+  SCOPED_TRACE(s.Name() + " block " + std::to_string(hostBlock));
+  Engine engine;
+  Configure(engine, s);
   ChainModel model(s, 48000.0);
 
   const Stereo input = TestSignal(30000);
@@ -312,11 +317,7 @@ TEST(VelquinChain, MetersEqualTheSingleChannelUnitsAfterEveryBlockWhileThePeakHo
     SCOPED_TRACE(settings.Name());
     test::ForEachTarget([&] {
       Engine engine;
-      engine.Set(kGain, settings.gainDb);
-      engine.Set(kCeiling, settings.ceilingDb);
-      engine.Set(kAttack, settings.attackMs);
-      engine.Set(kRelease, settings.releaseMs);
-      engine.Set(kAutoRelease, settings.autoRelease);
+      Configure(engine, settings);
       ChainModel model(settings, kRate);
       const MeterBank& level = engine.plug.GetLevelMeters();
       const MeterBank& peak = engine.plug.GetPeakHoldMeters();
