@@ -126,7 +126,7 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
   for (size_t m = 0; m < kNeedleParts * kPartLanes; ++m)
   {
     const size_t peak = m - kMeters + 4;
-    if (m >= kMeters && m < kMeters + 2 && kWithGains && kReleasingPeaks && run.peakReleasing[peak])
+    if (kWithGains && kReleasingPeaks && m >= kMeters && m < kMeters + 2 && run.peakReleasing[peak])
     {
       releasing[m - kMeters] = true;
       needleLanes[0][m] = run.peakEnvelope[peak];
@@ -261,13 +261,16 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
     run.peakEnvelope[c] = best;
     run.peakLastRise[c] = static_cast<int32_t>(bestAt);
   }
-  for (size_t side = 0; side < 2; ++side)
+  if constexpr (kWithGains && kReleasingPeaks)
   {
-    if (!releasing[side])
-      continue;
-    run.peakEnvelope[4 + side] = needleLanes[0][kMeters + side];
-    run.peakLastRise[4 + side] = -1;
-    run.peakReleaseRose[4 + side] = roseLanes[kMeters + side] != 0.0;
+    for (size_t side = 0; side < 2; ++side)
+    {
+      if (!releasing[side])
+        continue;
+      run.peakEnvelope[4 + side] = needleLanes[0][kMeters + side];
+      run.peakLastRise[4 + side] = -1;
+      run.peakReleaseRose[4 + side] = roseLanes[kMeters + side] != 0.0;
+    }
   }
 }
 
