@@ -7,6 +7,7 @@
 #include "core/dsp/BlockKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
@@ -198,6 +199,53 @@ void ClampImpl(double* samples, int32_t count, double lower, double upper)
   });
 }
 
+PeakReduction FindPeakReductionImpl(const double* gains, int32_t count)
+{
+  const D d;
+  const V one = hn::Set(d, 1.0);
+  auto reductionOf = [&](V gain) HWY_ATTR __attribute__((always_inline)) {
+    const V magnitude = hn::Abs(gain);
+    // magnitude < 1 ? magnitude : 1, so that a NaN gain gives no reduction.
+    return hn::Sub(one, hn::IfThenElse(hn::Lt(magnitude, one), magnitude, one));
+  };
+  auto scalarReductionOf = [](double gain) {
+    const double magnitude = std::abs(gain);
+    return 1.0 - (magnitude < 1.0 ? magnitude : 1.0);
+  };
+  if (count <= 0)
+    return {0.0, -1};
+  const size_t lanes = hn::Lanes(d);
+  const size_t n = static_cast<size_t>(count);
+  // Reductions are never negative, NaN or -0, so the maximum instruction picks the largest and 0
+  // starts the search. Four running maxima keep four vectors in flight.
+  V largest0 = hn::Zero(d), largest1 = hn::Zero(d), largest2 = hn::Zero(d), largest3 = hn::Zero(d);
+  size_t i = 0;
+  for (; i + 4 * lanes <= n; i += 4 * lanes)
+  {
+    largest0 = hn::Max(largest0, reductionOf(hn::LoadU(d, gains + i)));
+    largest1 = hn::Max(largest1, reductionOf(hn::LoadU(d, gains + i + lanes)));
+    largest2 = hn::Max(largest2, reductionOf(hn::LoadU(d, gains + i + 2 * lanes)));
+    largest3 = hn::Max(largest3, reductionOf(hn::LoadU(d, gains + i + 3 * lanes)));
+  }
+  for (; i + lanes <= n; i += lanes)
+    largest0 = hn::Max(largest0, reductionOf(hn::LoadU(d, gains + i)));
+  const V largest = hn::Max(hn::Max(largest0, largest1), hn::Max(largest2, largest3));
+  double peak = hn::GetLane(hn::MaxOfLanes(d, largest));
+  for (size_t j = i; j < n; ++j)
+    peak = std::max(peak, scalarReductionOf(gains[j]));
+  const V target = hn::Set(d, peak);
+  for (i = 0; i + lanes <= n; i += lanes)
+  {
+    const intptr_t found = hn::FindFirstTrue(d, hn::Eq(reductionOf(hn::LoadU(d, gains + i)), target));
+    if (found >= 0)
+      return {peak, static_cast<int32_t>(i + static_cast<size_t>(found))};
+  }
+  for (; i < n; ++i)
+    if (scalarReductionOf(gains[i]) == peak)
+      return {peak, static_cast<int32_t>(i)};
+  return {peak, -1}; // not reached: the peak is one of the reductions
+}
+
 const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
 
 } // namespace velquin::block::HWY_NAMESPACE
@@ -211,6 +259,7 @@ HWY_EXPORT(ApplyLinkedGainsImpl);
 HWY_EXPORT(ScaleImpl);
 HWY_EXPORT(DriveAndFindKneeImpl);
 HWY_EXPORT(ClampImpl);
+HWY_EXPORT(FindPeakReductionImpl);
 HWY_EXPORT(TargetNameImpl);
 
 void AutoReleaseCoefficients(const double* levels, double* coefficients, int32_t count,
@@ -240,6 +289,11 @@ bool DriveAndFindKnee(double* samples, int32_t count, double drive, double kneeS
 void Clamp(double* samples, int32_t count, double lower, double upper) noexcept
 {
   HWY_DYNAMIC_DISPATCH(ClampImpl)(samples, count, lower, upper);
+}
+
+PeakReduction FindPeakReduction(const double* gains, int32_t count) noexcept
+{
+  return HWY_DYNAMIC_DISPATCH(FindPeakReductionImpl)(gains, count);
 }
 
 const char* TargetName() noexcept { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }

@@ -31,6 +31,16 @@ void Scale(double* samples, int32_t count, double gain) noexcept;
 // NaN): only those need the clipper's curve.
 bool DriveAndFindKnee(double* samples, int32_t count, double drive, double kneeStart) noexcept;
 
+// The largest reduction 1 - min(|gains[i]|, 1) over the run (a gain above 1 or NaN is no
+// reduction; `min` as the x86 instruction orders it), and the first index where it occurs: that
+// is where a peak hold last rises within the run. An empty run gives 0 and -1.
+struct PeakReduction
+{
+  double peak;
+  int32_t firstIndex;
+};
+PeakReduction FindPeakReduction(const double* gains, int32_t count) noexcept;
+
 // samples[i] = (m > lower ? m : lower) with m = (samples[i] < upper ? samples[i] : upper), the
 // order of the x86 min and max instructions: a NaN sample leaves as `upper`.
 void Clamp(double* samples, int32_t count, double lower, double upper) noexcept;
