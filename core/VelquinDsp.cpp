@@ -110,20 +110,28 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
                               gainsR, n, settings.segmentMode, pending);
     for (int j = n; j < pending.count; ++j) // a last chunk shorter than the one before
       pending.Step(j);
-    block::ApplyLinkedGains(gainsL, gainsR, sigL, sigR, settings.link, sigL, sigR, n);
-
+    // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
+    bool bendsL = false;
+    bool bendsR = false;
     if (settings.saturate)
     {
+      block::ApplyLinkedGains(gainsL, gainsR, sigL, sigR, settings.link, sigL, sigR, n);
       for (int j = 0; j < n; ++j)
       {
         sigL[j] = saturatorL.Process(sigL[j]);
         sigR[j] = saturatorR.Process(sigR[j]);
       }
+      bendsL = block::DriveAndFindKnee(sigL, n, clipL.driveGain, clipL.kneeStart);
+      bendsR = block::DriveAndFindKnee(sigR, n, clipR.driveGain, clipR.kneeStart);
     }
-
-    // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
-    const bool bendsL = block::DriveAndFindKnee(sigL, n, clipL.driveGain, clipL.kneeStart);
-    const bool bendsR = block::DriveAndFindKnee(sigR, n, clipR.driveGain, clipR.kneeStart);
+    else
+    {
+      const block::LinkAndDrive linkAndDrive{
+        settings.link, {clipL.driveGain, clipR.driveGain}, {clipL.kneeStart, clipR.kneeStart}};
+      const uint32_t reached = block::ApplyLinkedGainsAndDrive(gainsL, gainsR, sigL, sigR, linkAndDrive, sigL, sigR, n);
+      bendsL = (reached & 1u) != 0;
+      bendsR = (reached & 2u) != 0;
+    }
     if (bendsL || bendsR)
     {
       auto bend = [](CeilingClipper::Running& clip, double& sample) {

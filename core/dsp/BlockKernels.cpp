@@ -158,6 +158,54 @@ void ApplyLinkedGainsImpl(const double* gainsLeft, const double* gainsRight, con
   });
 }
 
+uint32_t ApplyLinkedGainsAndDriveImpl(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,
+                                      const double* delayedRight, const LinkAndDrive& settings, double* outLeft,
+                                      double* outRight, int32_t count)
+{
+  const D d;
+  const double keepShare = 1.0 - settings.link;
+  const V keep = hn::Set(d, keepShare);
+  const V linkShare = hn::Set(d, settings.link);
+  const V driveL = hn::Set(d, settings.drive[0]);
+  const V driveR = hn::Set(d, settings.drive[1]);
+  const V kneeL = hn::Set(d, settings.kneeStart[0]);
+  const V kneeR = hn::Set(d, settings.kneeStart[1]);
+  // Plain indices (not ForEachVector's arrays of pointers), which the compiler keeps in one
+  // register: this pass is short enough per chunk for the pointer work to show.
+  auto reached = hn::FirstN(d, 0);
+  auto reachedR = hn::FirstN(d, 0);
+  const size_t lanes = hn::Lanes(d);
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes)
+  {
+    const V left = hn::LoadU(d, gainsLeft + i);
+    const V right = hn::LoadU(d, gainsRight + i);
+    // The smaller gain, as std::min(left, right) picks it.
+    const V shared = hn::Mul(linkShare, hn::IfThenElse(hn::Lt(right, left), right, left));
+    const V outL = hn::Mul(hn::Mul(hn::Add(hn::Mul(keep, left), shared), hn::LoadU(d, delayedLeft + i)), driveL);
+    const V outR = hn::Mul(hn::Mul(hn::Add(hn::Mul(keep, right), shared), hn::LoadU(d, delayedRight + i)), driveR);
+    reached = hn::Or(reached, hn::Not(hn::Lt(hn::Abs(outL), kneeL)));
+    reachedR = hn::Or(reachedR, hn::Not(hn::Lt(hn::Abs(outR), kneeR)));
+    hn::StoreU(outL, d, outLeft + i);
+    hn::StoreU(outR, d, outRight + i);
+  }
+  uint32_t bits = (hn::AllFalse(d, reached) ? 0u : 1u) | (hn::AllFalse(d, reachedR) ? 0u : 2u);
+  for (; i < n; ++i)
+  {
+    const double left = gainsLeft[i];
+    const double right = gainsRight[i];
+    const double shared = settings.link * (right < left ? right : left);
+    const double outL = ((keepShare * left + shared) * delayedLeft[i]) * settings.drive[0];
+    const double outR = ((keepShare * right + shared) * delayedRight[i]) * settings.drive[1];
+    bits |= !(std::abs(outL) < settings.kneeStart[0]) ? 1u : 0u;
+    bits |= !(std::abs(outR) < settings.kneeStart[1]) ? 2u : 0u;
+    outLeft[i] = outL;
+    outRight[i] = outR;
+  }
+  return bits;
+}
+
 void ScaleImpl(double* samples, int32_t count, double gain)
 {
   const D d;
@@ -256,6 +304,7 @@ namespace velquin::block {
 
 HWY_EXPORT(AutoReleaseCoefficientsImpl);
 HWY_EXPORT(ApplyLinkedGainsImpl);
+HWY_EXPORT(ApplyLinkedGainsAndDriveImpl);
 HWY_EXPORT(ScaleImpl);
 HWY_EXPORT(DriveAndFindKneeImpl);
 HWY_EXPORT(ClampImpl);
@@ -274,6 +323,14 @@ void ApplyLinkedGains(const double* gainsLeft, const double* gainsRight, const d
 {
   HWY_DYNAMIC_DISPATCH(ApplyLinkedGainsImpl)(gainsLeft, gainsRight, delayedLeft, delayedRight, link, outLeft,
                                              outRight, count);
+}
+
+uint32_t ApplyLinkedGainsAndDrive(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,
+                                  const double* delayedRight, const LinkAndDrive& settings, double* outLeft,
+                                  double* outRight, int32_t count) noexcept
+{
+  return HWY_DYNAMIC_DISPATCH(ApplyLinkedGainsAndDriveImpl)(gainsLeft, gainsRight, delayedLeft, delayedRight, settings,
+                                                            outLeft, outRight, count);
 }
 
 void Scale(double* samples, int32_t count, double gain) noexcept

@@ -24,6 +24,19 @@ void ApplyLinkedGains(const double* gainsLeft, const double* gainsRight, const d
                       const double* delayedRight, double link, double* outLeft, double* outRight,
                       int32_t count) noexcept;
 
+// ApplyLinkedGains, then each channel's samples multiplied by its clipper's drive, in one pass
+// (the results of the two one after the other); returns, as DriveAndFindKnee, whether any
+// driven sample of the left (bit 0) or the right channel (bit 1) reached its knee.
+struct LinkAndDrive
+{
+  double link;
+  double drive[2];
+  double kneeStart[2];
+};
+uint32_t ApplyLinkedGainsAndDrive(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,
+                                  const double* delayedRight, const LinkAndDrive& settings, double* outLeft,
+                                  double* outRight, int32_t count) noexcept;
+
 // samples[i] *= gain.
 void Scale(double* samples, int32_t count, double gain) noexcept;
 

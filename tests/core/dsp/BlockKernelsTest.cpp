@@ -145,6 +145,25 @@ TEST(BlockKernels, GiveThePerSampleResultsExactlyForEveryLength)
         ASSERT_EQ(outR[i], ((1.0 - link) * gainsR[i] + link * linked) * delayedR[i]);
       }
 
+      // The same two passes in one, with a drive and a knee per channel.
+      for (const double kneeLeft : {0.5, 10.0})
+      {
+        const block::LinkAndDrive linkAndDrive{link, {1.25, 0.8}, {kneeLeft, 0.6}};
+        std::vector<double> expectedL = outL, expectedR = outR;
+        const bool reachedL = block::DriveAndFindKnee(expectedL.data(), count, 1.25, kneeLeft);
+        const bool reachedR = block::DriveAndFindKnee(expectedR.data(), count, 0.8, 0.6);
+        std::vector<double> fusedL = delayedL, fusedR = delayedR; // in place, as the chain runs it
+        const uint32_t reached = block::ApplyLinkedGainsAndDrive(gainsL.data(), gainsR.data(), fusedL.data(),
+                                                                 fusedR.data(), linkAndDrive, fusedL.data(),
+                                                                 fusedR.data(), count);
+        for (size_t i = 0; i < n; ++i)
+        {
+          ASSERT_EQ(fusedL[i], expectedL[i]);
+          ASSERT_EQ(fusedR[i], expectedR[i]);
+        }
+        EXPECT_EQ(reached, (reachedL ? 1u : 0u) | (reachedR ? 2u : 0u));
+      }
+
       std::vector<double> scaled = delayedR;
       block::Scale(scaled.data(), count, 0.891);
       for (size_t i = 0; i < n; ++i)
