@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "tests/core/dsp/EveryTarget.h"
+#include "tests/core/dsp/SameFollowers.h"
 
 namespace velquin {
 namespace {
@@ -23,11 +23,6 @@ constexpr double kRate = 768000.0; // 16 x 48 kHz
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr int32_t kHoldSamples = 1 << 20; // outlasts every block here
-
-bool Same(double a, double b)
-{
-  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 // The four gain-reduction followers of the engine's banks (needles 0.1 ms attack, 1 s release;
 // peaks instant attack, 1 s release, with a hold that outlasts the blocks).
@@ -53,14 +48,6 @@ struct Followers
   }
   EnvelopeFollower levels[2], peaks[2];
 };
-
-void ExpectSame(const EnvelopeFollower& actual, const EnvelopeFollower& expected, const std::string& what)
-{
-  const EnvelopeFollower::Running a = actual.Load(), e = expected.Load();
-  EXPECT_TRUE(Same(a.envelope, e.envelope)) << what << ": " << a.envelope << " instead of " << e.envelope;
-  EXPECT_EQ(a.state, e.state) << what;
-  EXPECT_EQ(a.holdCounter, e.holdCounter) << what;
-}
 
 // Blocks of gains (left, right) after a lead-in that takes the peak holds into their hold.
 struct Case
@@ -156,8 +143,8 @@ TEST(StereoMeters, PeakHoldsTakingRunsEqualTheFollowersStepByStep)
         expected.StepOneByOne(c.block);
         for (int ch = 0; ch < 2; ++ch)
         {
-          ExpectSame(actual.levels[ch], expected.levels[ch], "needle " + std::to_string(ch));
-          ExpectSame(actual.peaks[ch], expected.peaks[ch], "peak " + std::to_string(ch));
+          test::ExpectSameFollower(actual.levels[ch], expected.levels[ch], "needle " + std::to_string(ch));
+          test::ExpectSameFollower(actual.peaks[ch], expected.peaks[ch], "peak " + std::to_string(ch));
         }
       }
   });
