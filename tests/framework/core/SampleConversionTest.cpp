@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include <hwy/highway.h>
 #include <hwy/targets.h>
+
+#include "tests/support/RunnableTargets.h"
 
 using namespace velquin;
 
@@ -43,23 +44,13 @@ const Narrowing kNarrowings[] = {
 
 bool SameBits(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 
-std::vector<int64_t> RunnableTargets()
-{
-  std::vector<int64_t> targets;
-  const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
-  for (int bit = 0; bit < 63; ++bit)
-    if (runnable & (int64_t{1} << bit))
-      targets.push_back(int64_t{1} << bit);
-  return targets;
-}
-
 } // namespace
 
 // Every value at every position of runs long enough for whole vectors and a remainder, on every
 // instruction set: narrowed as the table says, widened back exactly; a NaN stays a NaN.
 TEST(SampleConversion, NarrowsAsACastDoesAndWidensExactlyOnEveryInstructionSet)
 {
-  for (int64_t target : RunnableTargets())
+  for (int64_t target : test::RunnableTargets())
   {
     hwy::SetSupportedTargetsForTest(target);
     SCOPED_TRACE(hwy::TargetName(target));
