@@ -211,22 +211,31 @@ private:
     const Window window = mLevels.front()->surface.GetWindow();
     // owner_events: pointer events over a submenu window go to that window. Another client may
     // hold a grab for a moment (the host finishing a click): try for a little while.
-    int result = GrabNotViewable;
-    for (int attempt = 0; attempt < kGrabAttempts; ++attempt)
-    {
-      result = XGrabPointer(mContext.display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
-                            GrabModeAsync, GrabModeAsync, kX11None, kX11None, CurrentTime);
-      if (result == GrabSuccess)
-        break;
-      usleep(kGrabRetryMicroseconds);
-    }
-    if (result != GrabSuccess)
+    const bool pointer = Retrying([&] {
+      return XGrabPointer(mContext.display, window, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                          GrabModeAsync, GrabModeAsync, kX11None, kX11None, CurrentTime);
+    });
+    if (!pointer)
       return false;
     // Not owner_events for keys: with it, a key pressed while the pointer is over the editor goes
-    // to the editor's window, and the menu never sees its arrow keys.
-    XGrabKeyboard(mContext.display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    // to the editor's window, and the menu never sees its arrow keys. The keyboard can be held by
+    // another client for a moment just as the pointer can; a menu that never gets it still works
+    // with the pointer.
+    Retrying([&] { return XGrabKeyboard(mContext.display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime); });
     mGrabbed = true;
     return true;
+  }
+
+  template <typename GrabCall>
+  static bool Retrying(GrabCall grab)
+  {
+    for (int attempt = 0; attempt < kGrabAttempts; ++attempt)
+    {
+      if (grab() == GrabSuccess)
+        return true;
+      usleep(kGrabRetryMicroseconds);
+    }
+    return false;
   }
 
   void Draw(Level& level)

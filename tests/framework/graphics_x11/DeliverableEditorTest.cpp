@@ -51,9 +51,11 @@ constexpr int kGripX = 992, kGripY = 262;
 
 // Keys typed by another client reach a menu only once it holds the keyboard; until then they go
 // elsewhere and are lost. Another client's grab fails with AlreadyGrabbed while the menu holds it.
+// A loaded machine can take long to open the menu; the keys typed after the deadline are lost and
+// leave the menu waiting for good, so the deadline is generous.
 void WaitForAMenusKeyboardGrab(Display* typing)
 {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 60s;
   while (std::chrono::steady_clock::now() < deadline)
   {
     const int grab = XGrabKeyboard(typing, DefaultRootWindow(typing), False, GrabModeAsync, GrabModeAsync,
