@@ -203,12 +203,14 @@ const bool gSleefRegistered = [] {
 #endif
 
 // The automatic release's coefficients for both channels, 128 levels at a time, at 48 kHz and a
-// -6 dB threshold; compare BM_AutoReleaseCoefficientPair in PairMathBench.
-void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
+// -6 dB threshold with every level measured, on each instruction set this processor runs (the
+// dispatch made to pick it); compare BM_AutoReleaseCoefficientPair in PairMathBench.
+void RunAutoReleaseCoefficientBlocks(benchmark::State& state, int64_t target)
 {
   const std::vector<double>& levels = AutoReleaseLevels();
   std::vector<double> outputs(levels.size());
   const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
+  hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state)
   {
     for (size_t i = 0; i < levels.size(); i += 128)
@@ -218,8 +220,20 @@ void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPairs));
   state.SetLabel(velquin::block::TargetName());
+  hwy::SetSupportedTargetsForTest(0);
 }
-BENCHMARK(BM_AutoReleaseCoefficientBlock);
+
+const bool gCoefficientsRegistered = [] {
+  const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
+  for (int bit = 0; bit < 63; ++bit)
+  {
+    const int64_t target = int64_t{1} << bit;
+    if ((runnable & target) != 0)
+      benchmark::RegisterBenchmark((std::string("BM_AutoReleaseCoefficientBlock/") + hwy::TargetName(target)).c_str(),
+                                   [target](benchmark::State& s) { RunAutoReleaseCoefficientBlocks(s, target); });
+  }
+  return true;
+}();
 
 } // namespace
 #endif
