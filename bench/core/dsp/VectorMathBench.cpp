@@ -1,12 +1,13 @@
 // The vector maths behind the chain's choice of library: Highway's exp and log at every
-// instruction set this processor has, SLEEF's (where the tree found it) and the two-lane
-// PairMath exp, on the same inputs as PairMathBench. Items are pairs (one sample of both
-// channels), so 1e9 / items per second is nanoseconds per pair, comparable with PairMathBench.
-// Last, the automatic release's whole coefficient as the limiter computes it now: a run of 128
-// levels per channel through the dispatched block kernel.
+// instruction set this processor has, the C library's and SLEEF's (where the tree found it), on
+// the same inputs. Items are pairs (one sample of both channels), so 1e9 / items per second is
+// nanoseconds per pair. Last, the automatic release's whole coefficient as the limiter computes
+// it now, a run of 128 levels per channel through the block kernel, against the rule written out
+// with the C library.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -15,7 +16,6 @@
 
 #include "bench/support/AutoReleaseInputs.h"
 #include "core/dsp/BlockKernels.h"
-#include "core/dsp/PairMath.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "bench/core/dsp/VectorMathBench.cpp"
@@ -119,14 +119,14 @@ const bool gRegistered = [] {
   return true;
 }();
 
-void BM_ExpPairThroughBlock(benchmark::State& state)
+void BM_StdExpThroughBlock(benchmark::State& state)
 {
   RunBlocks(state, AutoReleaseExpArguments(), [](const double* in, double* out, size_t count) {
-    for (size_t i = 0; i < count; i += 2)
-      _mm_storeu_pd(out + i, velquin::ExpPair(_mm_loadu_pd(in + i)));
+    for (size_t i = 0; i < count; ++i)
+      out[i] = std::exp(in[i]);
   });
 }
-BENCHMARK(BM_ExpPairThroughBlock);
+BENCHMARK(BM_StdExpThroughBlock);
 
 void BM_StdLogThroughBlock(benchmark::State& state)
 {
@@ -204,7 +204,7 @@ const bool gSleefRegistered = [] {
 
 // The automatic release's coefficients for both channels, 128 levels at a time, at 48 kHz and a
 // -6 dB threshold with every level measured, on each instruction set this processor runs (the
-// dispatch made to pick it); compare BM_AutoReleaseCoefficientPair in PairMathBench.
+// dispatch made to pick it); BM_AutoReleaseCoefficientStd is the rule with the C library.
 void RunAutoReleaseCoefficientBlocks(benchmark::State& state, int64_t target)
 {
   const std::vector<double>& levels = AutoReleaseLevels();
@@ -222,6 +222,20 @@ void RunAutoReleaseCoefficientBlocks(benchmark::State& state, int64_t target)
   state.SetLabel(velquin::block::TargetName());
   hwy::SetSupportedTargetsForTest(0);
 }
+
+void BM_AutoReleaseCoefficientStd(benchmark::State& state)
+{
+  constexpr double kThresholdDb = -6.0;
+  constexpr double kRate = 48000.0;
+  RunBlocks(state, AutoReleaseLevels(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+    {
+      const double over = std::max(0.0, 20.0 * std::log10(in[i]) - kThresholdDb + 7.0);
+      out[i] = std::pow(10.0, -1.0 / (kRate * std::pow(3.5, over / 2.7 - 3.5)));
+    }
+  });
+}
+BENCHMARK(BM_AutoReleaseCoefficientStd);
 
 const bool gCoefficientsRegistered = [] {
   const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
