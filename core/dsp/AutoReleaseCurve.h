@@ -1,24 +1,15 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "core/dsp/Decibels.h"
 
 namespace velquin {
 
-// The automatic release's curve for one channel: release time T = 3.5^(over/2.7 - 3.5) s for a
-// level `over` dB above (threshold - 7 dB), applied per sample as the coefficient
-// 10^(-1/(rate T)).
-struct AutoReleaseCurve
-{
-  double kneeLevel;        // levels at or below it have no excess; -1: every level is measured
-  double thresholdDb;
-  double minusLn10PerRate; // -ln 10 / samples per second
-};
-
-// The curve rewritten for a run of samples, in powers of two. With u = level / kneeLevel (the
-// level 7 dB below the threshold, where the excess starts; over = 20 log10 u) and w = ln 10 /
-// (rate T),
+// The automatic release's curve rewritten for a run of samples, in powers of two. With
+// u = level / (the level 7 dB below the threshold, where the excess starts; over = 20 log10 u)
+// and w = ln 10 / (rate T),
 //   10^(-1/(rate T)) = e^-w,  w = 2^G,  G = restingExponent - perOctave log2 u,
 // restingExponent = log2(3.5^3.5 ln 10 / rate) (no excess) and perOctave =
 // 20 log10(2) log2(3.5) / 2.7. Working from u, at least 1, keeps every term small near the knee,
@@ -41,33 +32,48 @@ struct AutoReleaseConstants
   // 22 kHz), 5 up to 0.0028 (66 kHz), 4 up to 0.00062 (300 kHz). Below those rates Highway's
   // polynomial for e^r holds alone up to |r| = 0.34 (ln 2 / 2 = 0.3466, rates from 546 Hz).
   static constexpr double kShortestReleaseSeconds = 0.0124;
+};
 
+// The automatic release's curve for one channel: release time T = 3.5^(over/2.7 - 3.5) s for a
+// level `over` dB above (threshold - 7 dB), applied per sample as the coefficient
+// 10^(-1/(rate T)). At() works out what the kernel needs once per threshold and rate.
+struct AutoReleaseCurve
+{
+  double kneeLevel;        // levels at or below it have no excess; -1: every level is measured
+  double thresholdDb;
+  double minusLn10PerRate; // -ln 10 / samples per second
+  double perKneeLevel;     // 1 / the level 7 dB below the threshold, knee or not
   double restingExponent;
-  double perKneeLevel;
-  double largestArgument;
+  int32_t seriesTerms;     // the series' terms past 1 (4 to 6); 0: Highway's polynomial; -1: exp
 
-  static AutoReleaseConstants For(const AutoReleaseCurve& curve) noexcept
+  static AutoReleaseCurve At(double thresholdDb, double minusLn10PerRate) noexcept
   {
-    AutoReleaseConstants c;
-    const double ln10PerRate = -curve.minusLn10PerRate;
+    using C = AutoReleaseConstants;
+    AutoReleaseCurve curve;
+    const double kneeDb = thresholdDb - C::kKneeDb;
+    // Silence reads as -144 dB, which is no excess only while the knee is above it.
+    curve.kneeLevel = kneeDb >= kSilenceDb ? std::pow(10.0, kneeDb / 20.0) : -1.0;
+    curve.thresholdDb = thresholdDb;
+    curve.minusLn10PerRate = minusLn10PerRate;
+    curve.perKneeLevel = curve.kneeLevel > 0.0 ? 1.0 / curve.kneeLevel : std::pow(10.0, -kneeDb / 20.0);
+    const double ln10PerRate = -minusLn10PerRate;
     // One logarithm of the product rather than a sum of two, which would cancel at low rates.
-    c.restingExponent = std::log2(kShortestReleasePerSecond * ln10PerRate);
-    c.perKneeLevel = curve.kneeLevel > 0.0 ? 1.0 / curve.kneeLevel
-                                           : std::pow(10.0, (kKneeDb - curve.thresholdDb) / 20.0);
-    c.largestArgument = ln10PerRate / kShortestReleaseSeconds;
-    return c;
+    curve.restingExponent = std::log2(C::kShortestReleasePerSecond * ln10PerRate);
+    const double largestArgument = ln10PerRate / C::kShortestReleaseSeconds;
+    curve.seriesTerms = largestArgument <= 0.00062 ? 4
+                        : largestArgument <= 0.0028 ? 5
+                        : largestArgument <= 0.0085 ? 6
+                        : largestArgument <= 0.34   ? 0
+                                                    : -1;
+    return curve;
   }
 
-  // The series' terms past 1 (4 to 6); 0: Highway's polynomial; -1: the whole exponential.
-  int SeriesTerms() const noexcept
+  // The same curve with every level measured, the knee left to the curve's own floor.
+  AutoReleaseCurve MeasuringEveryLevel() const noexcept
   {
-    if (largestArgument <= 0.00062)
-      return 4;
-    if (largestArgument <= 0.0028)
-      return 5;
-    if (largestArgument <= 0.0085)
-      return 6;
-    return largestArgument <= 0.34 ? 0 : -1;
+    AutoReleaseCurve curve = *this;
+    curve.kneeLevel = -1.0;
+    return curve;
   }
 };
 

@@ -103,7 +103,7 @@ HWY_INLINE V Exp2OfModerate(D d, V g)
   return hn::BitCast(d, hn::Add(hn::BitCast(di, power), hn::ShiftLeft<52>(n)));
 }
 
-// e^-w for the w = ln 10 / (rate T) of a release coefficient (0 <= w <= largestArgument). At audio
+// e^-w for the w = ln 10 / (rate T) of a release coefficient (0 <= w <= ln 10 / (rate 0.0124 s)). At audio
 // rates a Taylor series of `kTerms` terms past 1, whose error stays below 2^-60 (a 64th of the
 // last bit) there; below them Highway's polynomial on its own, and the whole exponential only
 // for rates too low for any host. The series is 1 - w s(w) in Estrin's order, which halves its
@@ -136,16 +136,16 @@ HWY_INLINE V ReleaseCoefficientOf(D d, V w)
 
 template <int kTerms>
 HWY_FLATTEN void AutoReleaseCoefficientsFor(const double* levels, double* coefficients, int32_t count,
-                                            const AutoReleaseCurve& curve, const AutoReleaseConstants& c)
+                                            const AutoReleaseCurve& curve)
 {
   const D d;
   const V silence = hn::Set(d, kSilenceLevel);
   const V silenceDbLevel = hn::Set(d, AutoReleaseConstants::kSilenceDbLevel);
-  const V perKneeLevel = hn::Set(d, c.perKneeLevel);
+  const V perKneeLevel = hn::Set(d, curve.perKneeLevel);
   const V one = hn::Set(d, 1.0);
   const V largestExcess = hn::Set(d, AutoReleaseConstants::kLargestExcess);
   const V kneeLevel = hn::Set(d, curve.kneeLevel);
-  const V restingExponent = hn::Set(d, c.restingExponent);
+  const V restingExponent = hn::Set(d, curve.restingExponent);
   const V exponentPerOctave = hn::Set(d, AutoReleaseConstants::kExponentPerOctave);
 
   // Most levels of music sit below the knee, where every coefficient is this one.
@@ -176,14 +176,13 @@ HWY_FLATTEN void AutoReleaseCoefficientsFor(const double* levels, double* coeffi
 void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int32_t count,
                                  const AutoReleaseCurve& curve)
 {
-  const AutoReleaseConstants c = AutoReleaseConstants::For(curve);
-  switch (c.SeriesTerms())
+  switch (curve.seriesTerms)
   {
-  case 4: return AutoReleaseCoefficientsFor<4>(levels, coefficients, count, curve, c);
-  case 5: return AutoReleaseCoefficientsFor<5>(levels, coefficients, count, curve, c);
-  case 6: return AutoReleaseCoefficientsFor<6>(levels, coefficients, count, curve, c);
-  case 0: return AutoReleaseCoefficientsFor<0>(levels, coefficients, count, curve, c);
-  default: return AutoReleaseCoefficientsFor<-1>(levels, coefficients, count, curve, c);
+  case 4: return AutoReleaseCoefficientsFor<4>(levels, coefficients, count, curve);
+  case 5: return AutoReleaseCoefficientsFor<5>(levels, coefficients, count, curve);
+  case 6: return AutoReleaseCoefficientsFor<6>(levels, coefficients, count, curve);
+  case 0: return AutoReleaseCoefficientsFor<0>(levels, coefficients, count, curve);
+  default: return AutoReleaseCoefficientsFor<-1>(levels, coefficients, count, curve);
   }
 }
 

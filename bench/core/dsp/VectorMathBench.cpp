@@ -209,7 +209,8 @@ void RunAutoReleaseCoefficientBlocks(benchmark::State& state, int64_t target)
 {
   const std::vector<double>& levels = AutoReleaseLevels();
   std::vector<double> outputs(levels.size());
-  const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
+  const velquin::AutoReleaseCurve curve =
+    velquin::AutoReleaseCurve::At(-6.0, -2.302585092994046 / 48000.0).MeasuringEveryLevel();
   hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state)
   {

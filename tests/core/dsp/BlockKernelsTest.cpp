@@ -59,8 +59,8 @@ class AutoReleaseCoefficients : public testing::TestWithParam<CurveCase>
 TEST_P(AutoReleaseCoefficients, FollowTheRuleOnEveryInstructionSetWithinRounding)
 {
   const CurveCase& c = GetParam();
-  const double kneeLevel = c.withKnee ? std::pow(10.0, (c.thresholdDb - 7.0) / 20.0) : -1.0;
-  const AutoReleaseCurve curve{kneeLevel, c.thresholdDb, -std::numbers::ln10 / c.rate};
+  const AutoReleaseCurve withKnee = AutoReleaseCurve::At(c.thresholdDb, -std::numbers::ln10 / c.rate);
+  const AutoReleaseCurve curve = c.withKnee ? withKnee : withKnee.MeasuringEveryLevel();
   const std::vector<double> levels = LevelSweep();
   ForEachTarget([&] {
     std::vector<double> coefficients(levels.size());
@@ -124,8 +124,7 @@ TEST(AutoReleaseCoefficientsAgainstTheRuleInExtendedPrecision, StayWithinTheirRo
       const std::vector<double> levels = LevelsAround(thresholdDb);
       for (double rate : rates)
       {
-        const double kneeLevel = std::pow(10.0, (thresholdDb - 7.0) / 20.0);
-        const AutoReleaseCurve curve{kneeLevel, thresholdDb, -std::numbers::ln10 / rate};
+        const AutoReleaseCurve curve = AutoReleaseCurve::At(thresholdDb, -std::numbers::ln10 / rate);
         const double tolerance = 1.0 + 8.0 * std::numbers::ln10 / (rate * std::pow(3.5, -3.5));
         std::vector<double> coefficients(levels.size());
         block::AutoReleaseCoefficients(levels.data(), coefficients.data(), static_cast<int32_t>(levels.size()), curve);
@@ -145,7 +144,7 @@ TEST(AutoReleaseCoefficientsAgainstTheRuleInExtendedPrecision, StayWithinTheirRo
 // get the same bits either way, at any position in a vector and in a partial last vector.
 TEST(AutoReleaseCoefficientsOfRuns, DoNotDependOnTheRunAroundALevel)
 {
-  const AutoReleaseCurve curve{std::pow(10.0, -13.0 / 20.0), -6.0, -std::numbers::ln10 / 48000.0};
+  const AutoReleaseCurve curve = AutoReleaseCurve::At(-6.0, -std::numbers::ln10 / 48000.0);
   std::vector<double> levels = LevelSweep();
   levels.push_back(kNan);
   levels.push_back(kInfinity);
