@@ -151,26 +151,42 @@ HWY_FLATTEN void AutoReleaseCoefficientsFor(const double* levels, double* coeffi
   // Most levels of music sit below the knee, where every coefficient is this one.
   const V resting = ReleaseCoefficientOf<kTerms>(d, Exp2OfModerate(d, restingExponent));
 
-  const double* const inputs[1] = {levels};
-  double* const outputs[1] = {coefficients};
-  ForEachVector(count, inputs, outputs, [&](const double* const (&in)[1], double* const (&out)[1])
-                                          HWY_ATTR __attribute__((always_inline)) {
-    const V level = hn::LoadU(d, in[0]);
-    const auto measured = hn::Gt(level, kneeLevel);
-    if (hn::AllFalse(d, measured))
-    {
-      hn::StoreU(resting, d, out[0]);
-      return;
-    }
-    // Silence reads as -144 dB. Below the knee there is no excess, so the ratio to the knee
-    // level counts from 1 up; far above it the coefficient is 1 to the last bit long before
-    // 2^G could leave the doubles.
-    const V heard = hn::IfThenElse(hn::Gt(level, silence), level, silenceDbLevel);
-    const V excess = hn::Min(hn::Max(hn::Mul(heard, perKneeLevel), one), largestExcess);
-    const V w = Exp2OfModerate(d, hn::NegMulAdd(exponentPerOctave, Log2OfNormal(d, excess), restingExponent));
-    // Levels at or below the knee, and NaN, which has no excess either, all rest.
-    hn::StoreU(hn::IfThenElse(measured, ReleaseCoefficientOf<kTerms>(d, w), resting), d, out[0]);
-  });
+  // Two passes over a piece of the run, each with half the chain of dependent steps: so many
+  // more vectors are under way at once that the processor, not the chain, sets the pace.
+  constexpr int32_t kPiece = 256;
+  HWY_ALIGN double exponents[kPiece];
+  for (int32_t start = 0; start < count; start += kPiece)
+  {
+    const int32_t length = std::min(kPiece, count - start);
+    const double* const levelsIn[1] = {levels + start};
+    double* const exponentsOut[1] = {exponents};
+    ForEachVector(length, levelsIn, exponentsOut, [&](const double* const (&in)[1], double* const (&out)[1])
+                                                    HWY_ATTR __attribute__((always_inline)) {
+      const V level = hn::LoadU(d, in[0]);
+      if (hn::AllFalse(d, hn::Gt(level, kneeLevel)))
+        return;
+      // Silence reads as -144 dB. Below the knee there is no excess, so the ratio to the knee
+      // level counts from 1 up; far above it the coefficient is 1 to the last bit long before
+      // 2^G could leave the doubles.
+      const V heard = hn::IfThenElse(hn::Gt(level, silence), level, silenceDbLevel);
+      const V excess = hn::Min(hn::Max(hn::Mul(heard, perKneeLevel), one), largestExcess);
+      hn::StoreU(hn::NegMulAdd(exponentPerOctave, Log2OfNormal(d, excess), restingExponent), d, out[0]);
+    });
+    const double* const bothIn[2] = {levels + start, exponents};
+    double* const coefficientsOut[1] = {coefficients + start};
+    ForEachVector(length, bothIn, coefficientsOut, [&](const double* const (&in)[2], double* const (&out)[1])
+                                                     HWY_ATTR __attribute__((always_inline)) {
+      const auto measured = hn::Gt(hn::LoadU(d, in[0]), kneeLevel);
+      if (hn::AllFalse(d, measured))
+      {
+        hn::StoreU(resting, d, out[0]);
+        return;
+      }
+      const V w = Exp2OfModerate(d, hn::LoadU(d, in[1]));
+      // Levels at or below the knee, and NaN, which has no excess either, all rest.
+      hn::StoreU(hn::IfThenElse(measured, ReleaseCoefficientOf<kTerms>(d, w), resting), d, out[0]);
+    });
+  }
 }
 
 void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int32_t count,
