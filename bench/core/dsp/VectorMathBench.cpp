@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "bench/support/AutoReleaseInputs.h"
+#include "bench/support/MusicLikeSignal.h"
 #include "core/dsp/BlockKernels.h"
 
 #undef HWY_TARGET_INCLUDE
@@ -238,6 +239,36 @@ void BM_AutoReleaseCoefficientStd(benchmark::State& state)
 }
 BENCHMARK(BM_AutoReleaseCoefficientStd);
 
+// The same kernel on the levels the limiter sees in the engine benchmark: the music-like mix's
+// magnitudes, 128 frames of each channel at a time, against a -0.1 dB threshold, so that most
+// levels sit below the knee as in music. Items are frames of both channels.
+void RunAutoReleaseCoefficientsOfMusic(benchmark::State& state, int64_t target)
+{
+  static const velquin::bench::MusicLikeSignal signal(48000.0, 1.0);
+  const size_t frames = signal.left.size() / 128 * 128;
+  std::vector<double> levels(2 * frames), outputs(2 * frames);
+  for (size_t i = 0; i < frames; ++i)
+  {
+    levels[i] = std::fabs(signal.left[i]);
+    levels[frames + i] = std::fabs(signal.right[i]);
+  }
+  const velquin::AutoReleaseCurve curve = velquin::AutoReleaseCurve::At(-0.1, -2.302585092994046 / 48000.0);
+  hwy::SetSupportedTargetsForTest(target);
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < frames; i += 128)
+    {
+      velquin::block::AutoReleaseCoefficients(&levels[i], &outputs[i], 128, curve);
+      velquin::block::AutoReleaseCoefficients(&levels[frames + i], &outputs[frames + i], 128, curve);
+    }
+    benchmark::DoNotOptimize(outputs.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frames));
+  state.SetLabel(velquin::block::TargetName());
+  hwy::SetSupportedTargetsForTest(0);
+}
+
 const bool gCoefficientsRegistered = [] {
   const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
   for (int bit = 0; bit < 63; ++bit)
@@ -246,6 +277,13 @@ const bool gCoefficientsRegistered = [] {
     if ((runnable & target) != 0)
       benchmark::RegisterBenchmark((std::string("BM_AutoReleaseCoefficientBlock/") + hwy::TargetName(target)).c_str(),
                                    [target](benchmark::State& s) { RunAutoReleaseCoefficientBlocks(s, target); });
+  }
+  for (int bit = 0; bit < 63; ++bit)
+  {
+    const int64_t target = int64_t{1} << bit;
+    if ((runnable & target) != 0)
+      benchmark::RegisterBenchmark((std::string("BM_AutoReleaseCoefficientsOfMusic/") + hwy::TargetName(target)).c_str(),
+                                   [target](benchmark::State& s) { RunAutoReleaseCoefficientsOfMusic(s, target); });
   }
   return true;
 }();
