@@ -16,21 +16,18 @@
 
 #include "core/dsp/EnvelopeFollower.h"
 #include "tests/core/dsp/EveryTarget.h"
+#include "tests/core/dsp/SameFollowers.h"
 
 namespace velquin {
 namespace {
+
+using test::ExpectSameFollower;
+using test::Same;
 
 constexpr double kRate = 48000.0;
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kDenormal = std::numeric_limits<double>::denorm_min() * 12345.0;
-
-// Bit for bit, except that any NaN equals any other (which NaN an operation passes on may
-// depend on the order the compiler gives its operands).
-bool Same(double a, double b)
-{
-  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 // Twelve followers as the engine's meter banks set them up (needles: 0.1 ms attack, 1 s release,
 // no hold; peaks: instant attack, 1 s release), with a hold short enough for blocks to run into
@@ -59,14 +56,6 @@ struct Meters
 
   EnvelopeFollower levels[6], peaks[6];
 };
-
-void ExpectSameFollower(const EnvelopeFollower& actual, const EnvelopeFollower& expected, const std::string& what)
-{
-  const EnvelopeFollower::Running a = actual.Load(), e = expected.Load();
-  EXPECT_TRUE(Same(a.envelope, e.envelope)) << what << ": " << a.envelope << " instead of " << e.envelope;
-  EXPECT_EQ(a.state, e.state) << what;
-  EXPECT_EQ(a.holdCounter, e.holdCounter) << what;
-}
 
 struct Block
 {
