@@ -1,8 +1,9 @@
 // Compiled once per instruction set (Highway's foreach_target re-includes this file); the
 // functions at the end pick one at run time. The per-set functions are not noexcept only because
-// the dispatch tables cannot hold noexcept function types; none of them throws. Built without contraction of multiplies and adds
-// (see CMakeLists.txt), so every result is the same with and without FMA except where a
-// library function fuses on purpose.
+// the dispatch tables cannot hold noexcept function types; none of them throws. Built without
+// contraction of multiplies and adds (see CMakeLists.txt), so every result is the same with and
+// without FMA except where a multiply-add is written out on purpose (the automatic release's
+// coefficients, and the library functions they use).
 
 #include "core/dsp/BlockKernels.h"
 
@@ -10,7 +11,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <numbers>
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "core/dsp/BlockKernels.cpp"
@@ -19,7 +19,6 @@
 #include <hwy/contrib/math/math-inl.h>
 
 #include "core/dsp/AutoReleaseCurve.h"
-#include "core/dsp/PairMath.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace velquin::block::HWY_NAMESPACE {
@@ -68,72 +67,140 @@ void ForEachVector(int32_t count, const double* const (&inputs)[kInputs], double
     std::copy_n(outCopies[k], rest, outputs[k] + i);
 }
 
-// e^x. On the 128-bit x86 sets the hand-written two-lane exponential is almost three times as
-// fast as the library's, which lacks the 64-bit integer operations it needs there
-// (bench/core/dsp/VectorMathBench); from AVX2 up the library's wins.
-HWY_INLINE V Exp(D d, V x)
+// log2(x) for the positive, normal x of a level: x = 2^k y with y in [sqrt(2)/2, sqrt(2)), and
+// ln y = 2 atanh(z) = z (2 + R(z)) with z = (y - 1) / (y + 1), R Highway's polynomial for its own
+// logarithm. Exponent and mantissa come out of the bits with whole-register integer adds and
+// shifts, which every set has, rather than conversions that the 128-bit sets lack.
+HWY_INLINE V Log2OfNormal(D d, V x)
 {
-#if HWY_TARGET == HWY_SSE4 || HWY_TARGET == HWY_SSSE3
-  (void)d;
-  return V{ExpPair(x.raw)};
-#else
-  return hn::Exp(d, x);
-#endif
+  const hn::RebindToUnsigned<D> du;
+  using VU = hn::Vec<decltype(du)>;
+  // Moves mantissas from sqrt(2)/2 up into the next exponent.
+  const VU shifted = hn::Add(hn::BitCast(du, x), hn::Set(du, 0x3FF0000000000000ull - 0x3FE6A09E667F3BCDull));
+  // The biased exponent as the low bits of 2^52 + e, then e - 1023 in double.
+  const VU biased = hn::ShiftRight<52>(shifted);
+  const V k = hn::Sub(hn::BitCast(d, hn::Or(biased, hn::Set(du, 0x4330000000000000ull))),
+                      hn::Set(d, 4503599627371519.0)); // 2^52 + 1023
+  const V y = hn::BitCast(
+    d, hn::Add(hn::And(shifted, hn::Set(du, 0x000FFFFFFFFFFFFFull)), hn::Set(du, 0x3FE6A09E667F3BCDull)));
+  const V one = hn::Set(d, 1.0);
+  const V z = hn::Div(hn::Sub(y, one), hn::Add(y, one));
+  const V lnY = hn::Mul(z, hn::Add(hn::impl::LogImpl<double>().LogPoly(d, z), hn::Set(d, 2.0)));
+  return hn::MulAdd(lnY, hn::Set(d, 1.4426950408889634), k); // 1 / ln 2
 }
 
-// e^x for the small x of a release coefficient: the Taylor series to x^6, whose error is far
-// below the last bit there (see AutoReleaseCurve.h), at a fraction of a full exponential.
-HWY_INLINE V ExpOfSmall(D d, V x)
+// 2^g for g in [-1000, 1000]: 2^n e^(f ln 2) with n the nearest integer and |f| <= 1/2, Highway's
+// polynomial for e^r on |r| <= ln 2 / 2, and n added into the result's exponent field.
+HWY_INLINE V Exp2OfModerate(D d, V g)
 {
-  V series = hn::Set(d, 1.0 / 720.0);
-  series = hn::Add(hn::Mul(series, x), hn::Set(d, 1.0 / 120.0));
-  series = hn::Add(hn::Mul(series, x), hn::Set(d, 1.0 / 24.0));
-  series = hn::Add(hn::Mul(series, x), hn::Set(d, 1.0 / 6.0));
-  series = hn::Add(hn::Mul(series, x), hn::Set(d, 0.5));
-  series = hn::Add(hn::Mul(series, x), hn::Set(d, 1.0));
-  return hn::Add(hn::Mul(series, x), hn::Set(d, 1.0));
+  const hn::RebindToSigned<D> di;
+  // Adding 1.5 * 2^52 rounds to an integer and leaves it in the low bits of the mantissa.
+  const V shifter = hn::Set(d, 6755399441055744.0);
+  const V rounded = hn::Add(g, shifter);
+  const V f = hn::Sub(g, hn::Sub(rounded, shifter));
+  const V r = hn::Mul(f, hn::Set(d, 0.6931471805599453)); // ln 2
+  const V power = hn::Add(hn::impl::ExpImpl<double>().ExpPoly(d, r), hn::Set(d, 1.0));
+  const auto n = hn::Sub(hn::BitCast(di, rounded), hn::BitCast(di, shifter));
+  return hn::BitCast(d, hn::Add(hn::BitCast(di, power), hn::ShiftLeft<52>(n)));
+}
+
+// e^-w for the w = ln 10 / (rate T) of a release coefficient (0 <= w <= ln 10 / (rate 0.0124 s)). At audio
+// rates a Taylor series of `kTerms` terms past 1, whose error stays below 2^-60 (a 64th of the
+// last bit) there; below them Highway's polynomial on its own, and the whole exponential only
+// for rates too low for any host. The series is 1 - w s(w) in Estrin's order, which halves its
+// chain of dependent steps and rounds only once at the end.
+template <int kTerms>
+HWY_INLINE V ReleaseCoefficientOf(D d, V w)
+{
+  if constexpr (kTerms == 0)
+  {
+    return hn::Add(hn::impl::ExpImpl<double>().ExpPoly(d, hn::Neg(w)), hn::Set(d, 1.0));
+  }
+  else if constexpr (kTerms < 0)
+  {
+    return hn::Exp(d, hn::Neg(w));
+  }
+  else
+  {
+    static_assert(kTerms >= 4 && kTerms <= 6);
+    // s(w) = 1 - w/2 + w^2/6 - w^3/24 + w^4/120 - w^5/720, to the term of w^(kTerms - 1).
+    const V w2 = hn::Mul(w, w);
+    const V low = hn::NegMulAdd(w, hn::Set(d, 1.0 / 2.0), hn::Set(d, 1.0));
+    V high = hn::NegMulAdd(w, hn::Set(d, 1.0 / 24.0), hn::Set(d, 1.0 / 6.0));
+    if constexpr (kTerms == 5)
+      high = hn::MulAdd(w2, hn::Set(d, 1.0 / 120.0), high);
+    if constexpr (kTerms == 6)
+      high = hn::MulAdd(w2, hn::NegMulAdd(w, hn::Set(d, 1.0 / 720.0), hn::Set(d, 1.0 / 120.0)), high);
+    return hn::NegMulAdd(w, hn::MulAdd(w2, high, low), hn::Set(d, 1.0));
+  }
+}
+
+template <int kTerms>
+HWY_FLATTEN void AutoReleaseCoefficientsFor(const double* levels, double* coefficients, int32_t count,
+                                            const AutoReleaseCurve& curve)
+{
+  const D d;
+  const V silence = hn::Set(d, kSilenceLevel);
+  const V silenceDbLevel = hn::Set(d, AutoReleaseConstants::kSilenceDbLevel);
+  const V perKneeLevel = hn::Set(d, curve.perKneeLevel);
+  const V one = hn::Set(d, 1.0);
+  const V largestExcess = hn::Set(d, AutoReleaseConstants::kLargestExcess);
+  const V kneeLevel = hn::Set(d, curve.kneeLevel);
+  const V restingExponent = hn::Set(d, curve.restingExponent);
+  const V exponentPerOctave = hn::Set(d, AutoReleaseConstants::kExponentPerOctave);
+
+  // Most levels of music sit below the knee, where every coefficient is this one.
+  const V resting = ReleaseCoefficientOf<kTerms>(d, Exp2OfModerate(d, restingExponent));
+
+  // Two passes over a piece of the run, each with half the chain of dependent steps: so many
+  // more vectors are under way at once that the processor, not the chain, sets the pace.
+  constexpr int32_t kPiece = 256;
+  HWY_ALIGN double exponents[kPiece];
+  for (int32_t start = 0; start < count; start += kPiece)
+  {
+    const int32_t length = std::min(kPiece, count - start);
+    const double* const levelsIn[1] = {levels + start};
+    double* const exponentsOut[1] = {exponents};
+    ForEachVector(length, levelsIn, exponentsOut, [&](const double* const (&in)[1], double* const (&out)[1])
+                                                    HWY_ATTR __attribute__((always_inline)) {
+      const V level = hn::LoadU(d, in[0]);
+      if (hn::AllFalse(d, hn::Gt(level, kneeLevel)))
+        return;
+      // Silence reads as -144 dB. Below the knee there is no excess, so the ratio to the knee
+      // level counts from 1 up; far above it the coefficient is 1 to the last bit long before
+      // 2^G could leave the doubles.
+      const V heard = hn::IfThenElse(hn::Gt(level, silence), level, silenceDbLevel);
+      const V excess = hn::Min(hn::Max(hn::Mul(heard, perKneeLevel), one), largestExcess);
+      hn::StoreU(hn::NegMulAdd(exponentPerOctave, Log2OfNormal(d, excess), restingExponent), d, out[0]);
+    });
+    const double* const bothIn[2] = {levels + start, exponents};
+    double* const coefficientsOut[1] = {coefficients + start};
+    ForEachVector(length, bothIn, coefficientsOut, [&](const double* const (&in)[2], double* const (&out)[1])
+                                                     HWY_ATTR __attribute__((always_inline)) {
+      const auto measured = hn::Gt(hn::LoadU(d, in[0]), kneeLevel);
+      if (hn::AllFalse(d, measured))
+      {
+        hn::StoreU(resting, d, out[0]);
+        return;
+      }
+      const V w = Exp2OfModerate(d, hn::LoadU(d, in[1]));
+      // Levels at or below the knee, and NaN, which has no excess either, all rest.
+      hn::StoreU(hn::IfThenElse(measured, ReleaseCoefficientOf<kTerms>(d, w), resting), d, out[0]);
+    });
+  }
 }
 
 void AutoReleaseCoefficientsImpl(const double* levels, double* coefficients, int32_t count,
                                  const AutoReleaseCurve& curve)
 {
-  const D d;
-  const AutoReleaseConstants c = AutoReleaseConstants::For(curve);
-  const V restingExponent = hn::Set(d, c.restingExponent);
-  const V exponentAtZero = hn::Set(d, c.exponentAtLevelOne);
-  const V exponentPerNeper = hn::Set(d, c.exponentPerNeper);
-  const V silentExponent = hn::Set(d, c.silentExponent);
-  const V silence = hn::Set(d, c.silenceLevel);
-  const V kneeLevel = hn::Set(d, curve.kneeLevel);
-  const V minusLn10PerRate = hn::Set(d, curve.minusLn10PerRate);
-  const bool series = c.seriesSuffices;
-
-  auto coefficientFor = [&](V exponent) HWY_ATTR __attribute__((always_inline)) {
-    const V x = hn::Mul(minusLn10PerRate, Exp(d, exponent));
-    return series ? ExpOfSmall(d, x) : Exp(d, x);
-  };
-  // Most levels of music sit below the knee, where every coefficient is this one.
-  const V resting = coefficientFor(restingExponent);
-
-  const double* const inputs[1] = {levels};
-  double* const outputs[1] = {coefficients};
-  ForEachVector(count, inputs, outputs, [&](const double* const (&in)[1], double* const (&out)[1])
-                                          HWY_ATTR __attribute__((always_inline)) {
-    const V level = hn::LoadU(d, in[0]);
-    const auto measured = hn::Gt(level, kneeLevel);
-    if (hn::AllFalse(d, measured))
-    {
-      hn::StoreU(resting, d, out[0]);
-      return;
-    }
-    // The exponent falls with the level's excess over the knee; no excess keeps the resting
-    // one. A NaN level, which has no excess either, fails the comparison and rests too.
-    V exponent = hn::Sub(exponentAtZero, hn::Mul(exponentPerNeper, hn::Log(d, level)));
-    exponent = hn::IfThenElse(hn::Gt(level, silence), exponent, silentExponent);
-    exponent = hn::IfThenElse(hn::Lt(exponent, restingExponent), exponent, restingExponent);
-    exponent = hn::IfThenElse(measured, exponent, restingExponent);
-    hn::StoreU(coefficientFor(exponent), d, out[0]);
-  });
+  switch (curve.seriesTerms)
+  {
+  case 4: return AutoReleaseCoefficientsFor<4>(levels, coefficients, count, curve);
+  case 5: return AutoReleaseCoefficientsFor<5>(levels, coefficients, count, curve);
+  case 6: return AutoReleaseCoefficientsFor<6>(levels, coefficients, count, curve);
+  case 0: return AutoReleaseCoefficientsFor<0>(levels, coefficients, count, curve);
+  default: return AutoReleaseCoefficientsFor<-1>(levels, coefficients, count, curve);
+  }
 }
 
 void ApplyLinkedGainsImpl(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,

@@ -34,6 +34,7 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   mPreviousSample = 0.0;
   mRate = samplesPerSecond;
   mMinusLn10PerRate = -std::numbers::ln10 / samplesPerSecond;
+  mAutoReleaseCurve = AutoReleaseCurve::At(mThresholdDb, mMinusLn10PerRate);
   mSmoothedGain = 1.0;
   mLastAutoReleaseKey = std::numeric_limits<double>::quiet_NaN();
   mLastAutoReleaseCoefficient = 0.0;
@@ -126,13 +127,10 @@ LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
   r.previousSample = mPreviousSample;
   r.smoothedGain = mSmoothedGain;
   r.autoReleaseLevel = 0.0;
-  // Silence reads as -144 dB, which is no excess only while the threshold is above the knee's
-  // distance from it.
-  r.autoReleaseCurve.kneeLevel = r.autoRelease != 0 && r.thresholdDb - kAutoReleaseKneeDb >= kSilenceDb
-                                   ? std::pow(10.0, (r.thresholdDb - kAutoReleaseKneeDb) / 20.0)
-                                   : -1.0;
-  r.autoReleaseCurve.thresholdDb = r.thresholdDb;
-  r.autoReleaseCurve.minusLn10PerRate = mMinusLn10PerRate;
+  // The curve costs powers and a logarithm: only a new threshold, or a rate in Init, renews it.
+  if (!(mAutoReleaseCurve.thresholdDb == r.thresholdDb))
+    mAutoReleaseCurve = AutoReleaseCurve::At(r.thresholdDb, mMinusLn10PerRate);
+  r.autoReleaseCurve = mAutoReleaseCurve;
   r.glideChanged = false;
   r.autoReleaseFollowed = false;
   // The rate only changes in Init, which empties the cache; a new threshold does here.

@@ -156,6 +156,7 @@ private:
   double mLastAutoReleaseCoefficient = 0.0;
   double mLastAutoReleaseThresholdDb = 0.0; // the curve the cached coefficient belongs to
   double mMinusLn10PerRate = 0.0;
+  AutoReleaseCurve mAutoReleaseCurve{}; // for mThresholdDb and mRate: Init works it out, Load renews it
 };
 
 inline void LookAheadLimiter::StartSegment(Running& r) noexcept

@@ -1,12 +1,13 @@
 // The vector maths behind the chain's choice of library: Highway's exp and log at every
-// instruction set this processor has, SLEEF's (where the tree found it) and the two-lane
-// PairMath exp, on the same inputs as PairMathBench. Items are pairs (one sample of both
-// channels), so 1e9 / items per second is nanoseconds per pair, comparable with PairMathBench.
-// Last, the automatic release's whole coefficient as the limiter computes it now: a run of 128
-// levels per channel through the dispatched block kernel.
+// instruction set this processor has, the C library's and SLEEF's (where the tree found it), on
+// the same inputs. Items are pairs (one sample of both channels), so 1e9 / items per second is
+// nanoseconds per pair. Last, the automatic release's whole coefficient as the limiter computes
+// it now, a run of 128 levels per channel through the block kernel, against the rule written out
+// with the C library.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -14,8 +15,8 @@
 #include <vector>
 
 #include "bench/support/AutoReleaseInputs.h"
+#include "bench/support/MusicLikeSignal.h"
 #include "core/dsp/BlockKernels.h"
-#include "core/dsp/PairMath.h"
 
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "bench/core/dsp/VectorMathBench.cpp"
@@ -119,14 +120,14 @@ const bool gRegistered = [] {
   return true;
 }();
 
-void BM_ExpPairThroughBlock(benchmark::State& state)
+void BM_StdExpThroughBlock(benchmark::State& state)
 {
   RunBlocks(state, AutoReleaseExpArguments(), [](const double* in, double* out, size_t count) {
-    for (size_t i = 0; i < count; i += 2)
-      _mm_storeu_pd(out + i, velquin::ExpPair(_mm_loadu_pd(in + i)));
+    for (size_t i = 0; i < count; ++i)
+      out[i] = std::exp(in[i]);
   });
 }
-BENCHMARK(BM_ExpPairThroughBlock);
+BENCHMARK(BM_StdExpThroughBlock);
 
 void BM_StdLogThroughBlock(benchmark::State& state)
 {
@@ -203,12 +204,15 @@ const bool gSleefRegistered = [] {
 #endif
 
 // The automatic release's coefficients for both channels, 128 levels at a time, at 48 kHz and a
-// -6 dB threshold; compare BM_AutoReleaseCoefficientPair in PairMathBench.
-void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
+// -6 dB threshold with every level measured, on each instruction set this processor runs (the
+// dispatch made to pick it); BM_AutoReleaseCoefficientStd is the rule with the C library.
+void RunAutoReleaseCoefficientBlocks(benchmark::State& state, int64_t target)
 {
   const std::vector<double>& levels = AutoReleaseLevels();
   std::vector<double> outputs(levels.size());
-  const velquin::AutoReleaseCurve curve{-1.0, -6.0, -2.302585092994046 / 48000.0};
+  const velquin::AutoReleaseCurve curve =
+    velquin::AutoReleaseCurve::At(-6.0, -2.302585092994046 / 48000.0).MeasuringEveryLevel();
+  hwy::SetSupportedTargetsForTest(target);
   for (auto _ : state)
   {
     for (size_t i = 0; i < levels.size(); i += 128)
@@ -218,8 +222,71 @@ void BM_AutoReleaseCoefficientBlock(benchmark::State& state)
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(kPairs));
   state.SetLabel(velquin::block::TargetName());
+  hwy::SetSupportedTargetsForTest(0);
 }
-BENCHMARK(BM_AutoReleaseCoefficientBlock);
+
+void BM_AutoReleaseCoefficientStd(benchmark::State& state)
+{
+  constexpr double kThresholdDb = -6.0;
+  constexpr double kRate = 48000.0;
+  RunBlocks(state, AutoReleaseLevels(), [](const double* in, double* out, size_t count) {
+    for (size_t i = 0; i < count; ++i)
+    {
+      const double over = std::max(0.0, 20.0 * std::log10(in[i]) - kThresholdDb + 7.0);
+      out[i] = std::pow(10.0, -1.0 / (kRate * std::pow(3.5, over / 2.7 - 3.5)));
+    }
+  });
+}
+BENCHMARK(BM_AutoReleaseCoefficientStd);
+
+// The same kernel on the levels the limiter sees in the engine benchmark: the music-like mix's
+// magnitudes, 128 frames of each channel at a time, against a -0.1 dB threshold, so that most
+// levels sit below the knee as in music. Items are frames of both channels.
+void RunAutoReleaseCoefficientsOfMusic(benchmark::State& state, int64_t target)
+{
+  static const velquin::bench::MusicLikeSignal signal(48000.0, 1.0);
+  const size_t frames = signal.left.size() / 128 * 128;
+  std::vector<double> levels(2 * frames), outputs(2 * frames);
+  for (size_t i = 0; i < frames; ++i)
+  {
+    levels[i] = std::fabs(signal.left[i]);
+    levels[frames + i] = std::fabs(signal.right[i]);
+  }
+  const velquin::AutoReleaseCurve curve = velquin::AutoReleaseCurve::At(-0.1, -2.302585092994046 / 48000.0);
+  hwy::SetSupportedTargetsForTest(target);
+  for (auto _ : state)
+  {
+    for (size_t i = 0; i < frames; i += 128)
+    {
+      velquin::block::AutoReleaseCoefficients(&levels[i], &outputs[i], 128, curve);
+      velquin::block::AutoReleaseCoefficients(&levels[frames + i], &outputs[frames + i], 128, curve);
+    }
+    benchmark::DoNotOptimize(outputs.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(frames));
+  state.SetLabel(velquin::block::TargetName());
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+const bool gCoefficientsRegistered = [] {
+  const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
+  for (int bit = 0; bit < 63; ++bit)
+  {
+    const int64_t target = int64_t{1} << bit;
+    if ((runnable & target) != 0)
+      benchmark::RegisterBenchmark((std::string("BM_AutoReleaseCoefficientBlock/") + hwy::TargetName(target)).c_str(),
+                                   [target](benchmark::State& s) { RunAutoReleaseCoefficientBlocks(s, target); });
+  }
+  for (int bit = 0; bit < 63; ++bit)
+  {
+    const int64_t target = int64_t{1} << bit;
+    if ((runnable & target) != 0)
+      benchmark::RegisterBenchmark((std::string("BM_AutoReleaseCoefficientsOfMusic/") + hwy::TargetName(target)).c_str(),
+                                   [target](benchmark::State& s) { RunAutoReleaseCoefficientsOfMusic(s, target); });
+  }
+  return true;
+}();
 
 } // namespace
 #endif

@@ -59,8 +59,8 @@ class AutoReleaseCoefficients : public testing::TestWithParam<CurveCase>
 TEST_P(AutoReleaseCoefficients, FollowTheRuleOnEveryInstructionSetWithinRounding)
 {
   const CurveCase& c = GetParam();
-  const double kneeLevel = c.withKnee ? std::pow(10.0, (c.thresholdDb - 7.0) / 20.0) : -1.0;
-  const AutoReleaseCurve curve{kneeLevel, c.thresholdDb, -std::numbers::ln10 / c.rate};
+  const AutoReleaseCurve withKnee = AutoReleaseCurve::At(c.thresholdDb, -std::numbers::ln10 / c.rate);
+  const AutoReleaseCurve curve = c.withKnee ? withKnee : withKnee.MeasuringEveryLevel();
   const std::vector<double> levels = LevelSweep();
   ForEachTarget([&] {
     std::vector<double> coefficients(levels.size());
@@ -83,11 +83,68 @@ INSTANTIATE_TEST_SUITE_P(
                   CurveCase{"WithALowThreshold", 44100.0, -60.0, true}),
   [](const testing::TestParamInfo<CurveCase>& info) { return std::string(info.param.name); });
 
+// The rule in extended precision, as the reference the kernel's few roundings are measured
+// against.
+long double LiteralCoefficientExtended(double level, double thresholdDb, double rate)
+{
+  const long double levelDb = level > 6.309e-8 ? 20.0L * std::log10(static_cast<long double>(level)) : -144.0L;
+  const long double over = std::max(levelDb - thresholdDb + 7.0L, 0.0L);
+  return std::pow(10.0L, -1.0L / (rate * std::pow(3.5L, over / 2.7L - 3.5L)));
+}
+
+// Levels over the whole range for one threshold: silence and just above it, below the knee, a
+// dense sweep through the knee, and on to 40 dB above the threshold and far beyond.
+std::vector<double> LevelsAround(double thresholdDb)
+{
+  std::vector<double> levels = {0.0, 1e-9, 6.309e-8, 6.3091e-8, 1e-7, 1e-4};
+  const double knee = std::pow(10.0, (thresholdDb - 7.0) / 20.0);
+  for (int step = -64; step <= 64; ++step)
+    levels.push_back(knee * (1.0 + std::ldexp(static_cast<double>(step), -44)));
+  for (double db = -1.0; db <= 1.0; db += 0.004)
+    levels.push_back(knee * std::pow(10.0, db / 20.0));
+  for (double db = thresholdDb - 30.0; db <= thresholdDb + 40.0; db += 0.037)
+    levels.push_back(std::pow(10.0, db / 20.0));
+  for (double level : {1e3, 1e30, 1e300})
+    levels.push_back(level);
+  return levels;
+}
+
+// The kernel's error budget: its last rounding (half an ulp; a whole one for the library's
+// exponential at rates too low for the series), and the error of w = 2^G, at most about 8 ulps of
+// w (mostly the knee level's own rounding, which the logarithm turns into 4 ulps of G), which
+// moves e^-w by w times as much: 8 w ulps of the coefficient, with w at most
+// ln 10 / (rate 3.5^-3.5 s): 0.03 ulp at 44.1 kHz, 3.7 at 400 Hz.
+TEST(AutoReleaseCoefficientsAgainstTheRuleInExtendedPrecision, StayWithinTheirRoundingOnEveryInstructionSet)
+{
+  const double rates[] = {400.0,    8000.0,   22050.0,  32000.0,  44100.0,  48000.0,  88200.0,
+                          96000.0,  176400.0, 192000.0, 352800.0, 384000.0, 705600.0, 768000.0};
+  ForEachTarget([&] {
+    for (double thresholdDb : {0.0, -6.0, -20.0, -60.0})
+    {
+      const std::vector<double> levels = LevelsAround(thresholdDb);
+      for (double rate : rates)
+      {
+        const AutoReleaseCurve curve = AutoReleaseCurve::At(thresholdDb, -std::numbers::ln10 / rate);
+        const double tolerance = 1.0 + 8.0 * std::numbers::ln10 / (rate * std::pow(3.5, -3.5));
+        std::vector<double> coefficients(levels.size());
+        block::AutoReleaseCoefficients(levels.data(), coefficients.data(), static_cast<int32_t>(levels.size()), curve);
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+          const long double expected = LiteralCoefficientExtended(levels[i], thresholdDb, rate);
+          const double ulp = std::ldexp(1.0, std::ilogb(static_cast<double>(expected)) - 52);
+          const double error = static_cast<double>(std::fabs(coefficients[i] - expected) / ulp);
+          ASSERT_LE(error, tolerance) << "level " << levels[i] << ", threshold " << thresholdDb << " dB, rate " << rate;
+        }
+      }
+    }
+  });
+}
+
 // A single limiter asks for one coefficient at a time, the stereo pair for a run: a level must
 // get the same bits either way, at any position in a vector and in a partial last vector.
 TEST(AutoReleaseCoefficientsOfRuns, DoNotDependOnTheRunAroundALevel)
 {
-  const AutoReleaseCurve curve{std::pow(10.0, -13.0 / 20.0), -6.0, -std::numbers::ln10 / 48000.0};
+  const AutoReleaseCurve curve = AutoReleaseCurve::At(-6.0, -std::numbers::ln10 / 48000.0);
   std::vector<double> levels = LevelSweep();
   levels.push_back(kNan);
   levels.push_back(kInfinity);
