@@ -172,6 +172,11 @@ public:
     mRelease = SelectLanes(mask, coefficient, mRelease);
   }
 
+  // Retune for followers stepped only with ProcessEqual, which reads the attack coefficient
+  // alone: the release one catches up in MatchReleaseToAttack, before Unpack.
+  void RetuneEqual(__m128d mask, __m128d coefficient) noexcept { mAttack = SelectLanes(mask, coefficient, mAttack); }
+  void MatchReleaseToAttack() noexcept { mRelease = mAttack; }
+
   // `count` steps of Process at once for followers whose coefficients are all 0 (the
   // automatic release's instantaneous detector), on the inputs left[j] x gain and right[j] x
   // gain: each step's value is then the input's magnitude, snapped to 0 below kSnapToZero, as
