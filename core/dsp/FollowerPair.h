@@ -210,8 +210,8 @@ public:
     if (_mm_movemask_pd(finite) != 3)
       return false;
     mEnvelope = previous;
-    mLastRiseBits = _mm_movemask_pd(rise);
-    mRoseBits |= _mm_movemask_pd(rose);
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rose);
     return true;
   }
 
@@ -224,8 +224,8 @@ public:
     if (!stepped)
       return;
     // A rise holds (for no samples); any other step of a follower at work releases.
-    const int lastRise = mLastRiseBits;
-    const int rose = mRoseBits;
+    const int lastRise = _mm_movemask_pd(mLastRise);
+    const int rose = _mm_movemask_pd(mRose);
     left.state = (lastRise & 1) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     right.state = (lastRise & 2) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     if (rose & 1)
@@ -244,16 +244,15 @@ private:
     if (_mm_movemask_pd(tiny) != 0)
       next = _mm_andnot_pd(tiny, next);
     mEnvelope = next;
-    // Kept as bits in general registers: the vector registers are what the hot loops run
-    // short of, and these are read only once, after the loop.
-    mLastRiseBits = _mm_movemask_pd(rise);
-    mRoseBits |= mLastRiseBits;
+    // Kept as masks: one OR a step, where bits would take a mask move and an OR.
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rise);
     return next;
   }
 
   __m128d mEnvelope, mAttack, mRelease;
-  int mLastRiseBits = 0; // lanes whose last step rose
-  int mRoseBits = 0;     // lanes that rose in any step
+  __m128d mLastRise = _mm_setzero_pd(); // lanes whose last step rose
+  __m128d mRose = _mm_setzero_pd();     // lanes that rose in any step
 };
 
 // Two peak-hold followers (instant attack) that stay in their hold for a whole block: the

@@ -158,8 +158,9 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
         const __m128d same = _mm_cmpeq_pd(sign, segmentSign);
         const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
         const __m128d writes = _mm_andnot_pd(same, _mm_andnot_pd(_mm_cmpeq_pd(segmentSign, zero), lengthFits));
-        const __m128d gain =
-          SelectLanes(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
+        // threshold / peak where the peak is above the threshold, else 1: the quotient is then 1 or
+        // more, or NaN for a NaN peak, which the minimum's second operand replaces.
+        const __m128d gain = _mm_min_pd(_mm_div_pd(threshold, segmentPeak), one);
         const int writeBits = _mm_movemask_pd(writes);
         // Segment ends follow the signal, so a branch on them would mispredict: the indices are
         // chosen with conditional moves.
