@@ -159,9 +159,11 @@ public:
 
   // Process for followers whose attack and release coefficients are equal (see
   // HasEqualCoefficients; Retune keeps them so).
-  __m128d ProcessEqual(__m128d input) noexcept
+  __m128d ProcessEqual(__m128d input) noexcept { return ProcessEqualMagnitude(_mm_andnot_pd(_mm_set1_pd(-0.0), input)); }
+
+  // ProcessEqual for inputs that are their own magnitude (neither negative nor -0).
+  __m128d ProcessEqualMagnitude(__m128d level) noexcept
   {
-    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
     return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope));
   }
 

@@ -23,7 +23,11 @@ inline __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(lef
 
 // The step calls that differ between the general and the steady follower pair.
 inline __m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
-inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
+// Held gains are never negative nor -0: a quotient of positive numbers, at most 1, or 1.
+inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept
+{
+  return smoother.ProcessEqualMagnitude(heldGain);
+}
 inline void Retune(FollowerPair& smoother, __m128d lanes, __m128d glide) noexcept { smoother.Retune(lanes, glide); }
 inline void Retune(SteadyFollowerPair& smoother, __m128d lanes, __m128d glide) noexcept
 {
@@ -78,6 +82,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
 
   double* const ringLeft = l.ring;
   double* const ringRight = r.ring;
+  const double* const glideCoefficients = l.glideCoefficients;
   const int32_t entries = l.ringEntries;
   int32_t position = l.writePosition;
   const int32_t back = position - (l.lookAheadLength - 1);
@@ -194,8 +199,9 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
         heldGain = SelectLanes(starts, entryGain, heldGain);
         if constexpr (kMode == LookAheadLimiter::kHardSegments)
         {
-          const __m128d glide = Pair(l.glideCoefficients[static_cast<int64_t>(outLeft[1])],
-                                     r.glideCoefficients[static_cast<int64_t>(outRight[1])]);
+          // Both tables hold the same values: they follow from the look-ahead length alone.
+          const __m128d glide = Pair(glideCoefficients[static_cast<int64_t>(outLeft[1])],
+                                     glideCoefficients[static_cast<int64_t>(outRight[1])]);
           Retune(smoother, starts, glide);
           glided = _mm_or_pd(glided, starts);
           smoothed = Glide(smoother, heldGain);
