@@ -66,7 +66,10 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   const __m128d threshold = Pair(l.threshold, r.threshold);
   const __m128d lookAheadLength = Pair(l.lookAheadLength, r.lookAheadLength);
 
-  __m128d segmentSign = Pair(l.segmentSign, r.segmentSign);
+  // The sign that defines the running segment, as two masks: above and below 0.
+  const __m128d segmentSign = Pair(l.segmentSign, r.segmentSign);
+  __m128d rose = _mm_cmpgt_pd(segmentSign, zero);
+  __m128d fell = _mm_cmplt_pd(segmentSign, zero);
   __m128d segmentLength = Pair(l.segmentLength, r.segmentLength);
   __m128d segmentPeak = Pair(l.segmentPeak, r.segmentPeak);
   __m128d heldGain = Pair(l.heldGain, r.heldGain);
@@ -154,15 +157,16 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
       {
         const __m128d x = _mm_load_pd(pairs + 2 * j);
         const __m128d defining = kMode == LookAheadLimiter::kSoftSegments ? x : _mm_sub_pd(x, previous);
-        const __m128d sign =
-          _mm_sub_pd(_mm_and_pd(_mm_cmpgt_pd(defining, zero), one), _mm_and_pd(_mm_cmplt_pd(defining, zero), one));
+        const __m128d rises = _mm_cmpgt_pd(defining, zero);
+        const __m128d falls = _mm_cmplt_pd(defining, zero);
         previous = x;
 
         // A segment goes on while the sign stays; its counter stops above the look-ahead. An
         // ending segment's gain goes into its first entry unless it was too long for the ring.
-        const __m128d same = _mm_cmpeq_pd(sign, segmentSign);
+        // The sign is (rises - falls), so it changes where either comparison does.
+        const __m128d changed = _mm_or_pd(_mm_xor_pd(rises, rose), _mm_xor_pd(falls, fell));
         const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
-        const __m128d writes = _mm_andnot_pd(same, _mm_andnot_pd(_mm_cmpeq_pd(segmentSign, zero), lengthFits));
+        const __m128d writes = _mm_and_pd(changed, _mm_and_pd(_mm_or_pd(rose, fell), lengthFits));
         // threshold / peak where the peak is above the threshold, else 1: the quotient is then 1 or
         // more, or NaN for a NaN peak, which the minimum's second operand replaces.
         const __m128d gain = _mm_min_pd(_mm_div_pd(threshold, segmentPeak), one);
@@ -173,13 +177,14 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
         const ptrdiff_t endRight = (writeBits & 2) ? startRight : discard;
         _mm_storeu_pd(ringLeft + endLeft, _mm_unpacklo_pd(gain, segmentLength));
         _mm_storeu_pd(ringRight + endRight, _mm_unpackhi_pd(gain, segmentLength));
-        segmentLength = _mm_and_pd(same, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));
+        segmentLength = _mm_andnot_pd(changed, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));
         // A new segment starts here, and so does, for where its gain goes, one whose counter
         // reaches the look-ahead length (see LookAheadLimiter::SegmentGainEntry).
-        const int keepBits = _mm_movemask_pd(_mm_andnot_pd(_mm_cmpeq_pd(segmentLength, lookAheadLength), same));
-        startLeft = (keepBits & 1) ? startLeft : here;
-        startRight = (keepBits & 2) ? startRight : here;
-        segmentSign = sign;
+        const int moveBits = _mm_movemask_pd(_mm_or_pd(changed, _mm_cmpeq_pd(segmentLength, lookAheadLength)));
+        startLeft = (moveBits & 1) ? here : startLeft;
+        startRight = (moveBits & 2) ? here : startRight;
+        rose = rises;
+        fell = falls;
 
         magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
         __m128d detected;
@@ -187,7 +192,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
           detected = detector.Process(magnitude, Pair(releasesLeft[j], releasesRight[j]));
         else
           detected = detector.Process(magnitude);
-        segmentPeak = _mm_max_pd(detected, _mm_and_pd(same, segmentPeak));
+        segmentPeak = _mm_max_pd(detected, _mm_andnot_pd(changed, segmentPeak));
 
         ringLeft[here] = -1.0;
         ringRight[here] = -1.0;
@@ -224,7 +229,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
 
   l.writePosition = position;
   r.writePosition = position;
-  SplitLanes(segmentSign, l.segmentSign, r.segmentSign);
+  SplitLanes(_mm_sub_pd(_mm_and_pd(rose, one), _mm_and_pd(fell, one)), l.segmentSign, r.segmentSign);
   SplitLanes(segmentLength, l.segmentLength, r.segmentLength);
   SplitLanes(segmentPeak, l.segmentPeak, r.segmentPeak);
   SplitLanes(heldGain, l.heldGain, r.heldGain);
