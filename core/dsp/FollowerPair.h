@@ -158,25 +158,14 @@ public:
   }
 
   // Process for followers whose attack and release coefficients are equal (see
-  // HasEqualCoefficients; Retune keeps them so).
-  __m128d ProcessEqual(__m128d input) noexcept { return ProcessEqualMagnitude(_mm_andnot_pd(_mm_set1_pd(-0.0), input)); }
+  // HasEqualCoefficients; Retune keeps them so), on inputs that are their own magnitude
+  // (neither negative nor -0).
+  __m128d ProcessEqual(__m128d level) noexcept { return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope)); }
 
-  // ProcessEqual for inputs that are their own magnitude (neither negative nor -0).
-  __m128d ProcessEqualMagnitude(__m128d level) noexcept
-  {
-    return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope));
-  }
-
-  // The lanes in `mask` glide: both coefficients become `coefficient`.
-  void Retune(__m128d mask, __m128d coefficient) noexcept
-  {
-    mAttack = SelectLanes(mask, coefficient, mAttack);
-    mRelease = SelectLanes(mask, coefficient, mRelease);
-  }
-
-  // Retune for followers stepped only with ProcessEqual, which reads the attack coefficient
-  // alone: the release one catches up in MatchReleaseToAttack, before Unpack.
-  void RetuneEqual(__m128d mask, __m128d coefficient) noexcept { mAttack = SelectLanes(mask, coefficient, mAttack); }
+  // The lanes in `mask` glide: both coefficients become `coefficient`. Only the attack one
+  // changes here, the one ProcessEqual reads; the release one catches up in
+  // MatchReleaseToAttack, before Unpack.
+  void Retune(__m128d mask, __m128d coefficient) noexcept { mAttack = SelectLanes(mask, coefficient, mAttack); }
   void MatchReleaseToAttack() noexcept { mRelease = mAttack; }
 
   // `count` steps of Process at once for followers whose coefficients are all 0 (the

@@ -26,12 +26,7 @@ inline __m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return
 // Held gains are never negative nor -0: a quotient of positive numbers, at most 1, or 1.
 inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept
 {
-  return smoother.ProcessEqualMagnitude(heldGain);
-}
-inline void Retune(FollowerPair& smoother, __m128d lanes, __m128d glide) noexcept { smoother.Retune(lanes, glide); }
-inline void Retune(SteadyFollowerPair& smoother, __m128d lanes, __m128d glide) noexcept
-{
-  smoother.RetuneEqual(lanes, glide);
+  return smoother.ProcessEqual(heldGain);
 }
 inline void MatchReleaseToAttack(FollowerPair&) noexcept {}
 inline void MatchReleaseToAttack(SteadyFollowerPair& smoother) noexcept { smoother.MatchReleaseToAttack(); }
@@ -167,8 +162,9 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
         const __m128d changed = _mm_or_pd(_mm_xor_pd(rises, rose), _mm_xor_pd(falls, fell));
         const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
         const __m128d writes = _mm_and_pd(changed, _mm_and_pd(_mm_or_pd(rose, fell), lengthFits));
-        // threshold / peak where the peak is above the threshold, else 1: the quotient is then 1 or
-        // more, or NaN for a NaN peak, which the minimum's second operand replaces.
+        // threshold / peak where the peak is above the threshold, else 1: there the quotient is 1
+        // or more (infinite for a peak of 0), or NaN for a NaN peak, which the minimum's second
+        // operand replaces.
         const __m128d gain = _mm_min_pd(_mm_div_pd(threshold, segmentPeak), one);
         const int writeBits = _mm_movemask_pd(writes);
         // Segment ends follow the signal, so a branch on them would mispredict: the indices are
@@ -207,7 +203,7 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
           // Both tables hold the same values: they follow from the look-ahead length alone.
           const __m128d glide = Pair(glideCoefficients[static_cast<int64_t>(outLeft[1])],
                                      glideCoefficients[static_cast<int64_t>(outRight[1])]);
-          Retune(smoother, starts, glide);
+          smoother.Retune(starts, glide);
           glided = _mm_or_pd(glided, starts);
           smoothed = Glide(smoother, heldGain);
         }
@@ -263,8 +259,9 @@ void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, 
   const bool known = segmentMode == LookAheadLimiter::kSoftSegments || segmentMode == LookAheadLimiter::kHardSegments;
   LookAheadLimiter::Running l = left.Load();
   LookAheadLimiter::Running r = right.Load();
-  if (!known || l.ring == nullptr || r.ring == nullptr || l.writePosition != r.writePosition || l.lookAheadLength != r.lookAheadLength ||
-      l.ringEntries != r.ringEntries || (l.autoRelease != 0) != (r.autoRelease != 0))
+  if (!known || l.ring == nullptr || r.ring == nullptr || l.ringEntries != r.ringEntries ||
+      l.writePosition != r.writePosition || l.lookAheadLength != r.lookAheadLength ||
+      (l.autoRelease != 0) != (r.autoRelease != 0))
   {
     left.ProcessBlock(inputLeft, delayedLeft, gainsLeft, count, segmentMode);
     right.ProcessBlock(inputRight, delayedRight, gainsRight, count, segmentMode);
