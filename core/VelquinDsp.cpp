@@ -29,7 +29,8 @@ double DbToAmp(double db) noexcept
 // For a chain that leaves its gains to be metered later: steps nothing.
 struct MetersLater
 {
-  void ProcessGainReduction(__m128d) noexcept {}
+  void ProcessGainReductionLevels(__m128d) noexcept {}
+  void HoldGainReductionPeaks(const double*, const double*, int32_t) noexcept {}
   void Store(bool) noexcept {}
 };
 
@@ -77,9 +78,10 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
   // channel is copied out last, so a mono output keeps the right chain's result.
   const bool direct = outL != outR && outL != inR && outR != inL;
   double signalL[kChunk], signalR[kChunk];
-  // Two sets of gains, taking turns: the gain-reduction meters of a chunk are stepped inside
+  // Two sets of gains, taking turns: the gain-reduction needles of a chunk are stepped inside
   // the next chunk's limiter loop (both are chains of dependent steps, and interleaved they
-  // wait for their results side by side), which writes the other set meanwhile.
+  // wait for their results side by side), which writes the other set meanwhile. Their peak
+  // holds take each chunk as a run once its gains are final.
   double gainBuffers[2][2][kChunk];
   struct PendingReductions
   {
@@ -87,7 +89,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
     const double* left;
     const double* right;
     int count;
-    void Step(int j) noexcept { meters.ProcessGainReduction(_mm_setr_pd(left[j], right[j])); }
+    void Step(int j) noexcept { meters.ProcessGainReductionLevels(_mm_setr_pd(left[j], right[j])); }
     void operator()(int32_t j) noexcept
     {
       if (j < count)
@@ -108,20 +110,28 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
                               gainsR, n, settings.segmentMode, pending);
     for (int j = n; j < pending.count; ++j) // a last chunk shorter than the one before
       pending.Step(j);
-    block::ApplyLinkedGains(gainsL, gainsR, sigL, sigR, settings.link, sigL, sigR, n);
-
+    // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
+    bool bendsL = false;
+    bool bendsR = false;
     if (settings.saturate)
     {
+      block::ApplyLinkedGains(gainsL, gainsR, sigL, sigR, settings.link, sigL, sigR, n);
       for (int j = 0; j < n; ++j)
       {
         sigL[j] = saturatorL.Process(sigL[j]);
         sigR[j] = saturatorR.Process(sigR[j]);
       }
+      bendsL = block::DriveAndFindKnee(sigL, n, clipL.driveGain, clipL.kneeStart);
+      bendsR = block::DriveAndFindKnee(sigR, n, clipR.driveGain, clipR.kneeStart);
     }
-
-    // Most chunks stay below the clippers' knee and pass unchanged with ratios of 1.
-    const bool bendsL = block::DriveAndFindKnee(sigL, n, clipL.driveGain, clipL.kneeStart);
-    const bool bendsR = block::DriveAndFindKnee(sigR, n, clipR.driveGain, clipR.kneeStart);
+    else
+    {
+      const block::LinkAndDrive linkAndDrive{
+        settings.link, {clipL.driveGain, clipR.driveGain}, {clipL.kneeStart, clipR.kneeStart}};
+      const uint32_t reached = block::ApplyLinkedGainsAndDrive(gainsL, gainsR, sigL, sigR, linkAndDrive, sigL, sigR, n);
+      bendsL = (reached & 1u) != 0;
+      bendsR = (reached & 2u) != 0;
+    }
     if (bendsL || bendsR)
     {
       auto bend = [](CeilingClipper::Running& clip, double& sample) {
@@ -144,6 +154,7 @@ void Velquin::RunChain(ChainUnits& units, Meters& meters, const ChainSettings& s
     {
       clipL.gainRatio = clipR.gainRatio = 1.0;
     }
+    pending.meters.HoldGainReductionPeaks(gainsL, gainsR, n);
     pending.left = gainsL;
     pending.right = gainsR;
     pending.count = n;
@@ -310,7 +321,7 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
 {
   platform::ScopedLock lock(mDspLock);
   // Meters and chain both read the input as cleaned: a NaN or infinite sample counts as silence.
-  inputs = mFiniteInput->Clean(inputs, nFrames);
+  inputs = mFiniteInput->Clean(inputs, outputs, nFrames);
 
   if (GetHost() == kHostProTools && mRequestedLatency.load() != GetLatency())
     SetLatency(mRequestedLatency.load());
@@ -358,13 +369,11 @@ void Velquin::ProcessBlock(double** inputs, double** outputs, int nFrames)
   const bool gainsMeteredAtTheEnd =
     mOversampler->Factor() == 1 && !inPlace && out0 != out1 && nIn == 2 && nOut == 2 && nFrames > 0 &&
     2 * static_cast<size_t>(nFrames) <= mGainRoom.size() &&
-    CanMeterInOnePass(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], mPeakHoldMeters[kPeakInputLeft],
-                      mPeakHoldMeters[kPeakInputRight], EnvelopeFollower::kLevelMode, nFrames) &&
-    CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight],
-                      mPeakHoldMeters[kPeakOutputLeft], mPeakHoldMeters[kPeakOutputRight],
-                      EnvelopeFollower::kLevelMode, nFrames) &&
-    CanMeterInOnePass(reductionLevelLeft, reductionLevelRight, reductionPeakLeft, reductionPeakRight,
-                      EnvelopeFollower::kGainReductionMode, nFrames);
+    CanMeterInOnePass(mLevelMeters[kLevelInputLeft], mLevelMeters[kLevelInputRight], EnvelopeFollower::kLevelMode,
+                      nFrames) &&
+    CanMeterInOnePass(mLevelMeters[kLevelOutputLeft], mLevelMeters[kLevelOutputRight], EnvelopeFollower::kLevelMode,
+                      nFrames) &&
+    CanMeterInOnePass(reductionLevelLeft, reductionLevelRight, EnvelopeFollower::kGainReductionMode, nFrames);
   double* const gainsLeft = gainsMeteredAtTheEnd ? mGainRoom.data() : nullptr;
   double* const gainsRight = gainsMeteredAtTheEnd ? mGainRoom.data() + nFrames : nullptr;
 

@@ -29,18 +29,30 @@ const velquin::bench::MusicLikeSignal& Signal()
   return signal;
 }
 
+// The mix in the host's sample type (most hosts send floats).
+template <typename Sample>
+const std::vector<Sample>& SignalChannel(int channel)
+{
+  static const std::vector<Sample> channels[2] = {
+    std::vector<Sample>(Signal().left.begin(), Signal().left.end()),
+    std::vector<Sample>(Signal().right.begin(), Signal().right.end())};
+  return channels[channel];
+}
+
+template <typename Sample = double>
 void RunBlocks(benchmark::State& state, velquin::Velquin& plug)
 {
-  const velquin::bench::MusicLikeSignal& signal = Signal();
-  std::vector<double> outL(kBlockSize), outR(kBlockSize);
-  const size_t blocks = signal.left.size() / kBlockSize;
+  const std::vector<Sample>& left = SignalChannel<Sample>(0);
+  const std::vector<Sample>& right = SignalChannel<Sample>(1);
+  std::vector<Sample> outL(kBlockSize), outR(kBlockSize);
+  const size_t blocks = left.size() / kBlockSize;
   size_t block = 0;
   int64_t frames = 0;
   for (auto _ : state)
   {
-    double* ins[2] = {const_cast<double*>(signal.left.data()) + block * kBlockSize,
-                      const_cast<double*>(signal.right.data()) + block * kBlockSize};
-    double* outs[2] = {outL.data(), outR.data()};
+    Sample* ins[2] = {const_cast<Sample*>(left.data()) + block * kBlockSize,
+                      const_cast<Sample*>(right.data()) + block * kBlockSize};
+    Sample* outs[2] = {outL.data(), outR.data()};
     plug.ProcessBuffers(ins, 2, outs, 2, kBlockSize);
     benchmark::DoNotOptimize(outL.data());
     benchmark::ClobberMemory();
@@ -81,6 +93,17 @@ void BM_ProcessBlock(benchmark::State& state)
   RunBlocks(state, plug);
 }
 BENCHMARK(BM_ProcessBlock)->ArgsProduct({{0, 1, 2, 3, 4}, {0, 1}, {0, 1}});
+
+// As BM_ProcessBlock, from a host that sends and takes floats.
+// Args: OS mode, look-ahead, auto release (see Configure).
+void BM_ProcessBlockFloat(benchmark::State& state)
+{
+  velquin::Velquin plug(velquin::InstanceInfo{velquin::kAPIVST3, nullptr});
+  Configure(plug, kBlockSize, state.range(0), state.range(1), state.range(2));
+  state.SetLabel(Label(state.range(0), state.range(1), state.range(2)) + ", floats");
+  RunBlocks<float>(state, plug);
+}
+BENCHMARK(BM_ProcessBlockFloat)->Args({0, 0, 0})->Args({0, 0, 1});
 
 // Floor: the framework's bypass path moves the same blocks without the engine.
 void BM_BypassFloor(benchmark::State& state)

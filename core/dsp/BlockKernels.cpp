@@ -7,6 +7,7 @@
 #include "core/dsp/BlockKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <numbers>
@@ -157,6 +158,54 @@ void ApplyLinkedGainsImpl(const double* gainsLeft, const double* gainsRight, con
   });
 }
 
+uint32_t ApplyLinkedGainsAndDriveImpl(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,
+                                      const double* delayedRight, const LinkAndDrive& settings, double* outLeft,
+                                      double* outRight, int32_t count)
+{
+  const D d;
+  const double keepShare = 1.0 - settings.link;
+  const V keep = hn::Set(d, keepShare);
+  const V linkShare = hn::Set(d, settings.link);
+  const V driveL = hn::Set(d, settings.drive[0]);
+  const V driveR = hn::Set(d, settings.drive[1]);
+  const V kneeL = hn::Set(d, settings.kneeStart[0]);
+  const V kneeR = hn::Set(d, settings.kneeStart[1]);
+  // Plain indices (not ForEachVector's arrays of pointers), which the compiler keeps in one
+  // register: this pass is short enough per chunk for the pointer work to show.
+  auto reached = hn::FirstN(d, 0);
+  auto reachedR = hn::FirstN(d, 0);
+  const size_t lanes = hn::Lanes(d);
+  const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+  size_t i = 0;
+  for (; i + lanes <= n; i += lanes)
+  {
+    const V left = hn::LoadU(d, gainsLeft + i);
+    const V right = hn::LoadU(d, gainsRight + i);
+    // The smaller gain, as std::min(left, right) picks it.
+    const V shared = hn::Mul(linkShare, hn::IfThenElse(hn::Lt(right, left), right, left));
+    const V outL = hn::Mul(hn::Mul(hn::Add(hn::Mul(keep, left), shared), hn::LoadU(d, delayedLeft + i)), driveL);
+    const V outR = hn::Mul(hn::Mul(hn::Add(hn::Mul(keep, right), shared), hn::LoadU(d, delayedRight + i)), driveR);
+    reached = hn::Or(reached, hn::Not(hn::Lt(hn::Abs(outL), kneeL)));
+    reachedR = hn::Or(reachedR, hn::Not(hn::Lt(hn::Abs(outR), kneeR)));
+    hn::StoreU(outL, d, outLeft + i);
+    hn::StoreU(outR, d, outRight + i);
+  }
+  uint32_t bits = (hn::AllFalse(d, reached) ? 0u : 1u) | (hn::AllFalse(d, reachedR) ? 0u : 2u);
+  for (; i < n; ++i)
+  {
+    const double left = gainsLeft[i];
+    const double right = gainsRight[i];
+    const double shared = settings.link * (right < left ? right : left);
+    const double outL = ((keepShare * left + shared) * delayedLeft[i]) * settings.drive[0];
+    const double outR = ((keepShare * right + shared) * delayedRight[i]) * settings.drive[1];
+    bits |= !(std::abs(outL) < settings.kneeStart[0]) ? 1u : 0u;
+    bits |= !(std::abs(outR) < settings.kneeStart[1]) ? 2u : 0u;
+    outLeft[i] = outL;
+    outRight[i] = outR;
+  }
+  return bits;
+}
+
 void ScaleImpl(double* samples, int32_t count, double gain)
 {
   const D d;
@@ -198,6 +247,53 @@ void ClampImpl(double* samples, int32_t count, double lower, double upper)
   });
 }
 
+PeakReduction FindPeakReductionImpl(const double* gains, int32_t count)
+{
+  const D d;
+  const V one = hn::Set(d, 1.0);
+  auto reductionOf = [&](V gain) HWY_ATTR __attribute__((always_inline)) {
+    const V magnitude = hn::Abs(gain);
+    // magnitude < 1 ? magnitude : 1, so that a NaN gain gives no reduction.
+    return hn::Sub(one, hn::IfThenElse(hn::Lt(magnitude, one), magnitude, one));
+  };
+  auto scalarReductionOf = [](double gain) {
+    const double magnitude = std::abs(gain);
+    return 1.0 - (magnitude < 1.0 ? magnitude : 1.0);
+  };
+  if (count <= 0)
+    return {0.0, -1};
+  const size_t lanes = hn::Lanes(d);
+  const size_t n = static_cast<size_t>(count);
+  // Reductions are never negative, NaN or -0, so the maximum instruction picks the largest and 0
+  // starts the search. Four running maxima keep four vectors in flight.
+  V largest0 = hn::Zero(d), largest1 = hn::Zero(d), largest2 = hn::Zero(d), largest3 = hn::Zero(d);
+  size_t i = 0;
+  for (; i + 4 * lanes <= n; i += 4 * lanes)
+  {
+    largest0 = hn::Max(largest0, reductionOf(hn::LoadU(d, gains + i)));
+    largest1 = hn::Max(largest1, reductionOf(hn::LoadU(d, gains + i + lanes)));
+    largest2 = hn::Max(largest2, reductionOf(hn::LoadU(d, gains + i + 2 * lanes)));
+    largest3 = hn::Max(largest3, reductionOf(hn::LoadU(d, gains + i + 3 * lanes)));
+  }
+  for (; i + lanes <= n; i += lanes)
+    largest0 = hn::Max(largest0, reductionOf(hn::LoadU(d, gains + i)));
+  const V largest = hn::Max(hn::Max(largest0, largest1), hn::Max(largest2, largest3));
+  double peak = hn::GetLane(hn::MaxOfLanes(d, largest));
+  for (size_t j = i; j < n; ++j)
+    peak = std::max(peak, scalarReductionOf(gains[j]));
+  const V target = hn::Set(d, peak);
+  for (i = 0; i + lanes <= n; i += lanes)
+  {
+    const intptr_t found = hn::FindFirstTrue(d, hn::Eq(reductionOf(hn::LoadU(d, gains + i)), target));
+    if (found >= 0)
+      return {peak, static_cast<int32_t>(i + static_cast<size_t>(found))};
+  }
+  for (; i < n; ++i)
+    if (scalarReductionOf(gains[i]) == peak)
+      return {peak, static_cast<int32_t>(i)};
+  return {peak, -1}; // not reached: the peak is one of the reductions
+}
+
 const char* TargetNameImpl() { return hwy::TargetName(HWY_TARGET); }
 
 } // namespace velquin::block::HWY_NAMESPACE
@@ -208,9 +304,11 @@ namespace velquin::block {
 
 HWY_EXPORT(AutoReleaseCoefficientsImpl);
 HWY_EXPORT(ApplyLinkedGainsImpl);
+HWY_EXPORT(ApplyLinkedGainsAndDriveImpl);
 HWY_EXPORT(ScaleImpl);
 HWY_EXPORT(DriveAndFindKneeImpl);
 HWY_EXPORT(ClampImpl);
+HWY_EXPORT(FindPeakReductionImpl);
 HWY_EXPORT(TargetNameImpl);
 
 void AutoReleaseCoefficients(const double* levels, double* coefficients, int32_t count,
@@ -227,6 +325,14 @@ void ApplyLinkedGains(const double* gainsLeft, const double* gainsRight, const d
                                              outRight, count);
 }
 
+uint32_t ApplyLinkedGainsAndDrive(const double* gainsLeft, const double* gainsRight, const double* delayedLeft,
+                                  const double* delayedRight, const LinkAndDrive& settings, double* outLeft,
+                                  double* outRight, int32_t count) noexcept
+{
+  return HWY_DYNAMIC_DISPATCH(ApplyLinkedGainsAndDriveImpl)(gainsLeft, gainsRight, delayedLeft, delayedRight, settings,
+                                                            outLeft, outRight, count);
+}
+
 void Scale(double* samples, int32_t count, double gain) noexcept
 {
   HWY_DYNAMIC_DISPATCH(ScaleImpl)(samples, count, gain);
@@ -240,6 +346,11 @@ bool DriveAndFindKnee(double* samples, int32_t count, double drive, double kneeS
 void Clamp(double* samples, int32_t count, double lower, double upper) noexcept
 {
   HWY_DYNAMIC_DISPATCH(ClampImpl)(samples, count, lower, upper);
+}
+
+PeakReduction FindPeakReduction(const double* gains, int32_t count) noexcept
+{
+  return HWY_DYNAMIC_DISPATCH(FindPeakReductionImpl)(gains, count);
 }
 
 const char* TargetName() noexcept { return HWY_DYNAMIC_DISPATCH(TargetNameImpl)(); }

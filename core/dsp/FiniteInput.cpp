@@ -85,14 +85,17 @@ void FiniteInput::Reserve(int maxFrames)
       copy.assign(static_cast<size_t>(maxFrames), 0.0);
 }
 
-double** FiniteInput::Clean(double** inputs, int nFrames) noexcept
+double** FiniteInput::Clean(double** inputs, double** outputs, int nFrames) noexcept
 {
   if (block::AllFinite(inputs[0], nFrames) && block::AllFinite(inputs[1], nFrames))
     return inputs;
   const bool fits = nFrames <= static_cast<int>(mCopies[0].size());
+  // Cleaning channel 0 into its output must not overwrite channel 1's input, nor channel 1's
+  // output channel 0's copy.
+  const bool outputsApart = outputs[0] != outputs[1] && outputs[0] != inputs[1] && outputs[1] != inputs[0];
   for (int c = 0; c < kChannels; ++c)
   {
-    double* target = fits ? mCopies[static_cast<size_t>(c)].data() : inputs[c];
+    double* target = fits ? mCopies[static_cast<size_t>(c)].data() : outputsApart ? outputs[c] : inputs[c];
     block::ZeroNonFinite(inputs[c], target, nFrames);
     mChannels[static_cast<size_t>(c)] = target;
   }

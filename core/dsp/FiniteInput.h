@@ -20,10 +20,11 @@ public:
 
   // The input channels to read: `inputs` itself when all of the first nFrames samples of both
   // channels are finite (the common case costs one vectorised pass), otherwise copies in which
-  // each non-finite sample is 0. The host's buffers stay as they were, except for a block longer
-  // than the reserved room (which the framework never sends), cleaned where it lies. Audio thread;
-  // no allocation.
-  double** Clean(double** inputs, int nFrames) noexcept;
+  // each non-finite sample is 0. The host's buffers stay as they were: a block longer than the
+  // reserved room (a new block size whose engine is still being built) is cleaned into
+  // `outputs`, which the engine then processes in place, or, where the outputs cannot hold both
+  // channels apart, where it lies. Audio thread; no allocation.
+  double** Clean(double** inputs, double** outputs, int nFrames) noexcept;
 
 private:
   std::array<std::vector<double>, kChannels> mCopies;

@@ -9,21 +9,48 @@ namespace velquin {
 
 namespace {
 
-bool InCommonState(const EnvelopeFollower::Running& levelLeft, const EnvelopeFollower::Running& levelRight,
-                   const EnvelopeFollower::Running& peakLeft, const EnvelopeFollower::Running& peakRight, int32_t mode,
-                   int32_t count) noexcept
+// How the one pass steps a peak-hold follower over a block.
+enum class PeakPath
 {
-  return SteadyFollowerPair::Applies(levelLeft, levelRight, mode) &&
-         HoldingPeakPair::Applies(peakLeft, peakRight, count) && peakLeft.mode == mode;
+  kHolds,            // its hold outlasts the block: it takes the highest level
+  kReleasesAsNeedle, // a gain-reduction hold that releases: a needle with an instant attack, until it rises
+  kAlone,            // anything else (a hold that runs out, a host peak that releases, one at rest): its own steps
+};
+
+PeakPath PathOf(const EnvelopeFollower::Running& peak, int32_t mode, int32_t count) noexcept
+{
+  if (peak.mode != mode)
+    return PeakPath::kAlone;
+  if (HoldingPeakPair::Applies(peak, peak, count))
+    return PeakPath::kHolds;
+  if (mode == EnvelopeFollower::kGainReductionMode && peak.state == EnvelopeFollower::kReleasing &&
+      peak.attackCoefficient == 0.0)
+    return PeakPath::kReleasesAsNeedle;
+  return PeakPath::kAlone;
+}
+
+// The level a meter lane saw at frame j (outputs as clamped).
+double LaneLevel(int lane, int32_t j, const double* inLeft, const double* inRight, double inputGain,
+                 const double* outLeft, const double* outRight, const double* gainsLeft,
+                 const double* gainsRight) noexcept
+{
+  switch (lane)
+  {
+  case 0: return inputGain * inLeft[j];
+  case 1: return inputGain * inRight[j];
+  case 2: return outLeft[j];
+  case 3: return outRight[j];
+  case 4: return gainsLeft[j];
+  default: return gainsRight[j];
+  }
 }
 
 } // namespace
 
-bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
-                       const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight, int32_t mode,
+bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight, int32_t mode,
                        int32_t count) noexcept
 {
-  return count > 0 && InCommonState(levelLeft.Load(), levelRight.Load(), peakLeft.Load(), peakRight.Load(), mode, count);
+  return count > 0 && SteadyFollowerPair::Applies(levelLeft.Load(), levelRight.Load(), mode);
 }
 
 bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* inLeft, const double* inRight,
@@ -57,11 +84,14 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
     levels[c] = levelFollowers[c]->Load();
     peaks[c] = peakFollowers[c]->Load();
   }
+  PeakPath paths[kMaxMeters] = {};
   for (int c = 0; c < meters; c += 2)
   {
     const int32_t mode = c < 4 ? EnvelopeFollower::kLevelMode : EnvelopeFollower::kGainReductionMode;
-    if (!InCommonState(levels[c], levels[c + 1], peaks[c], peaks[c + 1], mode, count))
+    if (!SteadyFollowerPair::Applies(levels[c], levels[c + 1], mode))
       return false;
+    paths[c] = PathOf(peaks[c], mode, count);
+    paths[c + 1] = PathOf(peaks[c + 1], mode, count);
   }
 
   block::HostMeterRun run;
@@ -76,16 +106,19 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
     run.levelAttack[c] = levels[c].attackCoefficient;
     run.levelRelease[c] = levels[c].releaseCoefficient;
     run.peakEnvelope[c] = peaks[c].envelope;
+    run.peakReleasing[c] = paths[c] == PeakPath::kReleasesAsNeedle;
+    run.peakRelease[c] = peaks[c].releaseCoefficient;
   }
   block::ClampAndMeterFrames(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
   clamped = true;
 
-  // A peak that rose to infinity, or to a level the follower snaps to zero, takes steps the
+  // A held peak that rose to infinity, or to a level the follower snaps to zero, takes steps the
   // held rule does not describe.
   for (int c = 0; c < meters; ++c)
   {
     const double peak = run.peakEnvelope[c];
-    if (run.peakLastRise[c] >= 0 && (peak == HUGE_VAL || peak < EnvelopeFollower::kSnapToZero))
+    if (paths[c] == PeakPath::kHolds && run.peakLastRise[c] >= 0 &&
+        (peak == HUGE_VAL || peak < EnvelopeFollower::kSnapToZero))
       return false;
   }
 
@@ -98,9 +131,22 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
       levels[c].holdCounter = 0;
     levelFollowers[c]->Store(levels[c]);
 
-    // A held peak counts the frames since its last rise.
-    if (run.peakLastRise[c] >= 0)
+    // A releasing hold that rose starts a hold within the block: it takes its own steps, as do
+    // peaks whose state changes within the block in other ways. Rare: the pass has clamped the
+    // outputs and left the levels where they lie.
+    if (paths[c] == PeakPath::kAlone || (paths[c] == PeakPath::kReleasesAsNeedle && run.peakReleaseRose[c]))
     {
+      for (int32_t j = 0; j < count; ++j)
+        peaks[c].Process(LaneLevel(c, j, inLeft, inRight, inputGain, outLeft, outRight, run.gainsLeft, run.gainsRight));
+    }
+    else if (paths[c] == PeakPath::kReleasesAsNeedle)
+    {
+      // Releasing, it counts nothing.
+      peaks[c].envelope = run.peakEnvelope[c];
+    }
+    else if (run.peakLastRise[c] >= 0)
+    {
+      // A held peak counts the frames since its last rise.
       peaks[c].envelope = run.peakEnvelope[c];
       peaks[c].holdCounter = count - 1 - run.peakLastRise[c];
     }

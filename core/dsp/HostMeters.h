@@ -25,11 +25,13 @@ struct GainReductionMeterBlock
 };
 
 // The final clamp and a whole block of input and output metering in one pass
-// (block::ClampAndMeterFrames), for a block not processed in place whose meters are all in
-// their common state: needles at work, peak holds whose hold outlasts the block. Every meter
-// value is what the followers' own Process would give.
+// (block::ClampAndMeterFrames), for a block not processed in place whose needles are all at
+// work. Peak holds whose hold outlasts the block, and gain-reduction peak holds that release,
+// step in the pass; any other peak hold (one whose hold runs out or that rises from its release
+// within the block) takes its own steps over the block afterwards. Every meter value is what the
+// followers' own Process would give.
 //
-// With `reductions`, its meters must be in their common state too, and are stepped as well.
+// With `reductions`, its meters are stepped as well, its needles at work too.
 //
 // Returns whether it metered the block. When it did not, the meters are as they were and
 // `clamped` says whether the outputs were clamped all the same (a clamped sample clamps to
@@ -39,10 +41,9 @@ bool ClampAndMeterHostBlock(const HostMeterFollowers& followers, const double* i
                             const double upper[2], int32_t count, bool& clamped,
                             const GainReductionMeterBlock* reductions = nullptr) noexcept;
 
-// Whether ClampAndMeterHostBlock can step these meters over `count` frames in one pass: needles
-// at work and peak holds whose hold outlasts the block, in their own mode.
-bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight,
-                       const EnvelopeFollower& peakLeft, const EnvelopeFollower& peakRight, int32_t mode,
+// Whether ClampAndMeterHostBlock can step meters with these needles over `count` frames: needles
+// at work in their own mode.
+bool CanMeterInOnePass(const EnvelopeFollower& levelLeft, const EnvelopeFollower& levelRight, int32_t mode,
                        int32_t count) noexcept;
 
 } // namespace velquin

@@ -91,7 +91,7 @@ HWY_INLINE V ReductionOf(D d, V gain)
   return hn::Sub(one, hn::Min(hn::Abs(gain), one));
 }
 
-template <bool kWithGains>
+template <bool kWithGains, bool kReleasingPeaks>
 void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain, double* outLeft, double* outRight,
                    const double lower[2], const double upper[2], int32_t count, HostMeterRun& run)
 {
@@ -100,10 +100,13 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
   const size_t n = count > 0 ? static_cast<size_t>(count) : 0;
   constexpr size_t kMeters = kWithGains ? 6 : 4;
   // The gain-reduction needles take one more vector (two on one-lane sets): the left and right
-  // meter, and on four-lane sets two idle lanes that hold 1 (a level that neither rises nor
-  // comes to rest).
-  constexpr size_t kReductionParts = kPartLanes == 1 ? 2 : 1;
+  // meter, then two lanes for the gain-reduction peak holds that release (on four-lane sets
+  // always there; where neither releases, or on a side that holds, they are idle and hold 1, a
+  // level that neither rises nor comes to rest).
+  constexpr size_t kReductionLanes = kPartLanes == 4 || kReleasingPeaks ? 4 : 2;
+  constexpr size_t kReductionParts = kReductionLanes / kPartLanes;
   constexpr size_t kReductionStride = kReductionParts * kPartLanes;
+  static_assert(kReductionStride == kReductionLanes);
   constexpr size_t kNeedleParts = kWithGains ? kParts + kReductionParts : kParts;
   const double* gainsLeft = run.gainsLeft;
   const double* gainsRight = run.gainsRight;
@@ -117,13 +120,28 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
   // Needles, kept in locals for the loop: the host meters, and the gain-reduction meters
   // (always declared, used with gains only).
   HWY_ALIGN double needleLanes[3][kNeedleParts * kPartLanes];
+  // Lanes from kMeters on: the releasing peak holds of the left and right gain-reduction meters,
+  // then idle ones.
+  bool releasing[2] = {false, false};
   for (size_t m = 0; m < kNeedleParts * kPartLanes; ++m)
   {
+    const size_t peak = m - kMeters + 4;
+    if (kWithGains && kReleasingPeaks && m >= kMeters && m < kMeters + 2 && run.peakReleasing[peak])
+    {
+      releasing[m - kMeters] = true;
+      needleLanes[0][m] = run.peakEnvelope[peak];
+      needleLanes[1][m] = 0.0;
+      needleLanes[2][m] = run.peakRelease[peak];
+      continue;
+    }
     const bool idle = m >= kMeters;
     needleLanes[0][m] = idle ? 1.0 : run.levelEnvelope[m];
     needleLanes[1][m] = idle ? 0.0 : run.levelAttack[m];
     needleLanes[2][m] = idle ? 0.0 : run.levelRelease[m];
   }
+  // Per side, all lanes true where its peak hold releases: its lane then takes the level.
+  [[maybe_unused]] const auto releasingLeft = hn::Ne(hn::Set(d, releasing[0] ? 1.0 : 0.0), hn::Zero(d));
+  [[maybe_unused]] const auto releasingRight = hn::Ne(hn::Set(d, releasing[1] ? 1.0 : 0.0), hn::Zero(d));
   // One set for all needles, so that their running values stay in registers together.
   NeedleParts<kNeedleParts> needles;
   needles.Load(d, needleLanes[0], needleLanes[1], needleLanes[2]);
@@ -177,7 +195,10 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
     hn::StoreInterleaved4(level[0], level[1], level[2], level[3], d, frames);
     if constexpr (kWithGains)
     {
-      if constexpr (kPartLanes == 4)
+      if constexpr (kReleasingPeaks)
+        hn::StoreInterleaved4(level[4], level[5], hn::IfThenElse(releasingLeft, level[4], one),
+                              hn::IfThenElse(releasingRight, level[5], one), d, reductionFrames);
+      else if constexpr (kReductionLanes == 4)
         hn::StoreInterleaved4(level[4], level[5], one, one, d, reductionFrames);
       else
         hn::StoreInterleaved2(level[4], level[5], d, reductionFrames);
@@ -240,16 +261,29 @@ void ClampAndMeter(const double* inLeft, const double* inRight, double inputGain
     run.peakEnvelope[c] = best;
     run.peakLastRise[c] = static_cast<int32_t>(bestAt);
   }
+  if constexpr (kWithGains && kReleasingPeaks)
+  {
+    for (size_t side = 0; side < 2; ++side)
+    {
+      if (!releasing[side])
+        continue;
+      run.peakEnvelope[4 + side] = needleLanes[0][kMeters + side];
+      run.peakLastRise[4 + side] = -1;
+      run.peakReleaseRose[4 + side] = roseLanes[kMeters + side] != 0.0;
+    }
+  }
 }
 
 void ClampAndMeterFramesImpl(const double* inLeft, const double* inRight, double inputGain, double* outLeft,
                              double* outRight, const double lower[2], const double upper[2], int32_t count,
                              HostMeterRun& run)
 {
-  if (run.Meters() == 6)
-    ClampAndMeter<true>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
+  if (run.Meters() == 4)
+    ClampAndMeter<false, false>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
+  else if (run.peakReleasing[4] || run.peakReleasing[5])
+    ClampAndMeter<true, true>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
   else
-    ClampAndMeter<false>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
+    ClampAndMeter<true, false>(inLeft, inRight, inputGain, outLeft, outRight, lower, upper, count, run);
 }
 
 } // namespace velquin::block::HWY_NAMESPACE

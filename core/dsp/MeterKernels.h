@@ -30,6 +30,14 @@ struct HostMeterRun
   // highest level is infinite or below EnvelopeFollower::kSnapToZero; the caller checks.
   double peakEnvelope[kMaxMeters];
   int32_t peakLastRise[kMaxMeters];
+  // Gain-reduction peak holds (lanes 4 and 5) that release from the block's start instead of
+  // holding: until they rise they step as needles whose attack is instant, with these release
+  // coefficients. In: whether each releases, and its coefficient. Out: peakEnvelope as the
+  // follower gives it, and peakReleaseRose, whether it rose (the hold that starts then is not
+  // stepped here: its peakEnvelope is then meaningless, and the caller steps the block itself).
+  bool peakReleasing[kMaxMeters] = {};
+  double peakRelease[kMaxMeters] = {};
+  bool peakReleaseRose[kMaxMeters] = {};
 
   int Meters() const noexcept { return gainsLeft != nullptr && gainsRight != nullptr ? 6 : 4; }
 };

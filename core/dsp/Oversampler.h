@@ -51,8 +51,9 @@ public:
 
   // Runs one host block of `frames` through the current factor's road: each of the `nIn`
   // input channels copied and up-sampled, `chain(inputs, outputs, count)` run on the
-  // oversampled samples (it reads the up-sampled channels and writes the road's output
-  // buffers), and each of the `nOut` output channels down-sampled into `outputs`. From the
+  // oversampled samples in one or more runs, in order (it reads the up-sampled channels and
+  // writes the outputs it is given: the road's output buffers or libsoxr's), and each of the
+  // `nOut` output channels down-sampled into `outputs`. From the
   // first block after a build or a factor change, the road's output is the chain's result
   // delayed by exactly Delay(Factor()) host samples. A block the road was not built for
   // (longer than the block size, or before any build) comes out as silence.
@@ -151,10 +152,45 @@ void Oversampler::Process(double* const* inputs, double* const* outputs, int32_t
     oversampled = mCurrentUp[c]->Process(mInputCopies[c].data, frames, &mUpOutputs[c]);
   }
   oversampled = std::min(oversampled, mDownInputLength);
-  chain(mUpOutputs.data(), mOutputPointers.data(), oversampled);
   int32_t count = 0;
-  for (int32_t c = 0; c < nOut; ++c)
-    count = mCurrentDown[c]->Process(mOutputBuffers[c].data, oversampled, &mDownOutputs[c]);
+  if (mCurrentDown[0]->PassesThrough())
+  {
+    chain(mUpOutputs.data(), mOutputPointers.data(), oversampled);
+    for (int32_t c = 0; c < nOut; ++c)
+      count = mCurrentDown[c]->Process(mOutputBuffers[c].data, oversampled, &mDownOutputs[c]);
+  }
+  else
+  {
+    // The chain runs a down-sampler's input chunk at a time and writes straight into libsoxr's
+    // first stage where it can, which saves copying every oversampled sample there. Only where
+    // each input channel has its output: a chain that writes fewer outputs than it is given
+    // leaves the road's own buffers as they were, never libsoxr's unwritten room.
+    const bool writeInPlace = nIn == nOut;
+    const int32_t run = mCurrentDown[0]->InputChunk();
+    for (int32_t start = 0; start < oversampled; start += run)
+    {
+      const int32_t n = std::min(run, oversampled - start);
+      std::array<double*, kChannels> ins{};
+      std::array<double*, kChannels> outs{};
+      std::array<double*, kChannels> areas{};
+      for (int32_t c = 0; c < kChannels; ++c)
+      {
+        ins[c] = mUpOutputs[c] == nullptr ? nullptr : mUpOutputs[c] + start;
+        areas[c] = writeInPlace && c < nOut ? mCurrentDown[c]->InputArea(n) : nullptr;
+        outs[c] = areas[c] != nullptr ? areas[c] : mOutputBuffers[c].data + start;
+      }
+      chain(ins.data(), outs.data(), n);
+      for (int32_t c = 0; c < nOut; ++c)
+      {
+        if (areas[c] != nullptr)
+          mCurrentDown[c]->TakeWritten(n);
+        else
+          mCurrentDown[c]->Take(outs[c], n);
+      }
+    }
+    for (int32_t c = 0; c < nOut; ++c)
+      count = mCurrentDown[c]->Release(&mDownOutputs[c]);
+  }
   // The resamplers return whole blocks; were one ever short, what it returned still ends
   // the block, so that nothing moves in time.
   count = std::clamp(count, 0, frames);

@@ -221,7 +221,7 @@ void SoxrResampler::FeedSilence(int64_t count) noexcept
   }
 }
 
-void SoxrResampler::Call(const double* input, int64_t count) noexcept
+void SoxrResampler::Call(const double* input, int64_t count, bool written) noexcept
 {
   // The calls keep to the terms soxr_reserve sized libsoxr's buffers for: at most mFeedChunk
   // inputs, all taken (no count of inputs used is asked for); at most mCapacity outputs; and
@@ -229,7 +229,9 @@ void SoxrResampler::Call(const double* input, int64_t count) noexcept
   // more than they are worth, so that libsoxr runs each stage as far as it can.
   mLibraryInput += count;
   const int64_t worth = mLibraryInput * mUpFactor / mDownFactor;
-  size_t inputs = static_cast<size_t>(count);
+  // Inputs written into libsoxr's first stage are there already: the call passes none (but a
+  // pointer all the same, as no pointer would end the stream).
+  size_t inputs = written ? 0 : static_cast<size_t>(count);
   for (;;)
   {
     const int64_t due = worth - mHeldBack - mLibraryOutput;
@@ -267,6 +269,7 @@ void SoxrResampler::Flush() noexcept
   mWrite = 0;
   mStreamInput = 0;
   mReleased = 0;
+  mBlockInput = 0;
 
   // Silence for twice the fill length, which covers the filter's reach: the outputs of the
   // first half carry what is left of the old signal, those of the second are the new stream's
@@ -293,18 +296,57 @@ int32_t SoxrResampler::Process(double* input, int32_t count, double** output) no
     *output = input;
     return count;
   }
+  Take(input, count);
+  return Release(output);
+}
+
+bool SoxrResampler::Accepts(int32_t count) const noexcept
+{
+  return count > 0 && count <= mMaxInputLength - mBlockInput;
+}
+
+double* SoxrResampler::InputArea(int32_t count) noexcept
+{
+  if (mConverter == nullptr || !Accepts(count) || count > mFeedChunk)
+    return nullptr;
   if (mClearPending)
     Flush();
-  if (count <= 0 || count > mMaxInputLength)
-  {
-    *output = mBuffer.get() + mRead;
-    return 0;
-  }
+  return soxr_input_area(mConverter, static_cast<size_t>(count));
+}
 
+void SoxrResampler::TakeWritten(int32_t count) noexcept
+{
+  // InputArea gave the room for exactly these, so they make one library call.
+  mSeenInput = true;
+  Call(Silence(), count, true);
+  mStreamInput += count;
+  mBlockInput += count;
+}
+
+void SoxrResampler::Take(const double* input, int32_t count) noexcept
+{
+  if (mConverter == nullptr)
+    return;
+  if (mClearPending)
+    Flush();
+  if (!Accepts(count))
+    return;
   mSeenInput = true;
   Feed(input, count);
   mStreamInput += count;
+  mBlockInput += count;
+}
 
+int32_t SoxrResampler::Release(double** output) noexcept
+{
+  if (mConverter == nullptr)
+  {
+    *output = nullptr;
+    return 0;
+  }
+  if (mClearPending)
+    Flush();
+  mBlockInput = 0;
   // The head released first stands for the fill: the stream is delayed by it, never withheld.
   const int64_t target = mStreamInput * mUpFactor / mDownFactor;
   const int64_t release = target - mReleased;

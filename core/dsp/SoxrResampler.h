@@ -66,6 +66,19 @@ public:
   // returns 0). Returns the number of outputs and points `*output` at them.
   int32_t Process(double* input, int32_t count, double** output) noexcept;
 
+  // Process in steps, for a caller that makes a block's input in runs: each run is taken by
+  // Take, or written where InputArea points and taken by TakeWritten, and Release then returns
+  // what Process would have for the whole block. Runs are at most InputChunk() long, and all of
+  // a block's together at most MaxInputLength() (a longer one is dropped, as Process drops it).
+  int32_t InputChunk() const noexcept { return static_cast<int32_t>(mFeedChunk); }
+  // Where the next `count` inputs may be written (libsoxr's own buffer, so that they need no
+  // copy), valid until the next call on this object; null for a converter that passes through,
+  // for a run too long, or where libsoxr cannot take input so (then use Take).
+  double* InputArea(int32_t count) noexcept;
+  void TakeWritten(int32_t count) noexcept;
+  void Take(const double* input, int32_t count) noexcept;
+  int32_t Release(double** output) noexcept;
+
   // Forgets all history: the next calls start again from silence, exactly as after
   // construction. The work (running silence through the converter) is done by the next
   // Process, and only if the converter has seen input since the last clear.
@@ -79,9 +92,10 @@ public:
 
 private:
   void StartUp();
+  bool Accepts(int32_t count) const noexcept;
   void Feed(const double* input, int64_t count) noexcept;
   void FeedSilence(int64_t count) noexcept;
-  void Call(const double* input, int64_t count) noexcept;
+  void Call(const double* input, int64_t count, bool written = false) noexcept;
   void Accept(int64_t produced) noexcept;
   void Compact() noexcept;
   void Flush() noexcept;
@@ -106,6 +120,7 @@ private:
   int64_t mDiscard = 0;                 // coming library outputs that belong before the current start
   int64_t mStreamInput = 0;             // inputs since the last clear
   int64_t mReleased = 0;                // outputs released since the last clear
+  int64_t mBlockInput = 0;              // inputs taken since the last release
   bool mClearPending = false;
   bool mSeenInput = false;              // input since the last flush
 };

@@ -2,6 +2,9 @@
 
 #include <emmintrin.h>
 
+#include <cstdint>
+
+#include "core/dsp/BlockKernels.h"
 #include "core/dsp/EnvelopeFollower.h"
 #include "core/dsp/FollowerPair.h"
 
@@ -43,6 +46,69 @@ public:
   void Process(__m128d frame) noexcept { Step<false>(frame); }
   // A frame of gains, for followers in the gain-reduction mode.
   void ProcessGainReduction(__m128d frame) noexcept { Step<true>(frame); }
+
+  // ProcessGainReduction split in two, for a chain that has its gains as runs: the needles step
+  // frame by frame here, and the peak holds take whole runs of the same frames in
+  // HoldGainReductionPeaks (the two are apart, so either may go first). Where the holds step
+  // frame by frame anyway, they do so here.
+  void ProcessGainReductionLevels(__m128d frame) noexcept
+  {
+    if constexpr (kHoldingPeaks)
+    {
+      if constexpr (kSteadyLevels)
+        mSteadyLevels.ProcessGainReduction(frame);
+      else
+        ProcessLevelsOneByOne(frame);
+    }
+    else
+    {
+      Step<true>(frame);
+    }
+  }
+  // Peak holds that hold through the block only ever take the largest reduction, restarting the
+  // hold where it first occurs (from there on nothing rises above it): a run's result follows
+  // from its largest reduction and where that is, found in vectors. A rise that stays below the
+  // snap to zero ends at 0 instead; such a run steps frame by frame.
+  void HoldGainReductionPeaks(const double* left, const double* right, int32_t count) noexcept
+  {
+    if constexpr (kHoldingPeaks)
+    {
+      if (count <= 0)
+        return;
+      const block::PeakReduction peakLeft = block::FindPeakReduction(left, count);
+      const block::PeakReduction peakRight = block::FindPeakReduction(right, count);
+      mHoldingPeaks.Unpack(mPeakLeft, mPeakRight);
+      auto snaps = [](const EnvelopeFollower::Running& follower, const block::PeakReduction& peak) {
+        return peak.peak > follower.envelope && peak.peak < EnvelopeFollower::kSnapToZero;
+      };
+      if (snaps(mPeakLeft, peakLeft) || snaps(mPeakRight, peakRight))
+      {
+        for (int32_t j = 0; j < count; ++j)
+          mHoldingPeaks.ProcessGainReduction(_mm_setr_pd(left[j], right[j]));
+        return;
+      }
+      auto hold = [count](EnvelopeFollower::Running& follower, const block::PeakReduction& peak) {
+        if (peak.peak > follower.envelope)
+        {
+          follower.envelope = peak.peak;
+          follower.holdCounter = count - 1 - peak.firstIndex;
+        }
+        else
+        {
+          follower.holdCounter += count;
+        }
+      };
+      hold(mPeakLeft, peakLeft);
+      hold(mPeakRight, peakRight);
+      mHoldingPeaks = HoldingPeakPair(mPeakLeft, mPeakRight);
+    }
+    else
+    {
+      (void)left;
+      (void)right;
+      (void)count;
+    }
+  }
 
   void Store(bool stepped) noexcept
   {

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <type_traits>
+
+#include "framework/core/SampleConversion.h"
 
 namespace velquin {
 
@@ -127,6 +131,24 @@ void IPlugProcessor::ProcessBuffers(double** inputs, int nInputs, double** outpu
   ProcessHostBlock(inputs, nInputs, outputs, nOutputs, nFrames);
 }
 
+namespace {
+
+// Whether two channels of `count` samples share a sample.
+template <typename T>
+bool Overlap(const T* a, const T* b, int count)
+{
+  const auto first = reinterpret_cast<std::uintptr_t>(a);
+  const auto second = reinterpret_cast<std::uintptr_t>(b);
+  const std::uintptr_t bytes = sizeof(T) * static_cast<std::uintptr_t>(count);
+  return first < second + bytes && second < first + bytes;
+}
+
+void CopySamples(const float* in, double* out, int count) { ConvertSamples(in, out, count); }
+void CopySamples(const double* in, float* out, int count) { ConvertSamples(in, out, count); }
+void CopySamples(const double* in, double* out, int count) { std::copy_n(in, count, out); }
+
+} // namespace
+
 template <typename T>
 void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int nOutputs, int nFrames)
 {
@@ -147,25 +169,61 @@ void IPlugProcessor::ProcessHostBlock(T** inputs, int nInputs, T** outputs, int 
       continue;
     }
 
-    // Copy in first: the host may process in place, and unconnected channels read silence.
-    // The copies are whole-range algorithms, which become memmove or vectorised conversions;
-    // element loops here stay scalar, as the host's buffers might overlap ours as far as the
-    // compiler knows.
+    T* hostIn[kMaxChannels];
+    T* hostOut[kMaxChannels];
     for (int c = 0; c < kMaxChannels; ++c)
     {
-      const T* source = (c < nIn && inputs && inputs[c]) ? inputs[c] + offset : nullptr;
-      if (source)
-        std::copy_n(source, n, mInputs[c]);
+      hostIn[c] = (c < nIn && inputs && inputs[c]) ? inputs[c] + offset : nullptr;
+      hostOut[c] = (c < nOut && outputs && outputs[c]) ? outputs[c] + offset : nullptr;
+    }
+    // Host buffers of doubles reach the engine as they are where they keep the engine's rule:
+    // no input shares a sample with an output, no output with another. The others go through
+    // our own buffers: an input that is also an output (a host processing in place) is read
+    // into them first; outputs that share a buffer are written from them one after the other,
+    // so the last channel's result stays. Unconnected channels read silence.
+    double* ins[kMaxChannels];
+    double* outs[kMaxChannels];
+    bool outputDirect[kMaxChannels];
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      bool inputDirect = std::is_same_v<T, double> && hostIn[c] != nullptr;
+      outputDirect[c] = std::is_same_v<T, double> && hostOut[c] != nullptr;
+      for (int other = 0; other < kMaxChannels; ++other)
+      {
+        if (hostOut[other] == nullptr)
+          continue;
+        if (inputDirect && Overlap(hostIn[c], hostOut[other], n))
+          inputDirect = false;
+        if (outputDirect[c] && other != c && Overlap(hostOut[c], hostOut[other], n))
+          outputDirect[c] = false;
+      }
+      if constexpr (std::is_same_v<T, double>)
+        ins[c] = inputDirect ? hostIn[c] : mInputs[c];
       else
-        std::fill_n(mInputs[c], n, 0.0);
-      std::fill_n(mOutputs[c], n, 0.0);
+        ins[c] = mInputs[c];
+      if (!inputDirect)
+      {
+        if (hostIn[c])
+          CopySamples(hostIn[c], mInputs[c], n);
+        else
+          std::fill_n(mInputs[c], n, 0.0);
+      }
+    }
+    // Outputs are cleared only once every input is read.
+    for (int c = 0; c < kMaxChannels; ++c)
+    {
+      if constexpr (std::is_same_v<T, double>)
+        outs[c] = outputDirect[c] ? hostOut[c] : mOutputs[c];
+      else
+        outs[c] = mOutputs[c];
+      std::fill_n(outs[c], n, 0.0);
     }
 
-    ProcessBlock(mInputs, mOutputs, n);
+    ProcessBlock(ins, outs, n);
 
-    for (int c = 0; c < nOut; ++c)
-      if (outputs && outputs[c])
-        std::copy_n(mOutputs[c], n, outputs[c] + offset);
+    for (int c = 0; c < kMaxChannels; ++c)
+      if (hostOut[c] && !outputDirect[c])
+        CopySamples(mOutputs[c], hostOut[c], n);
   }
 }
 

@@ -25,7 +25,10 @@ std::vector<IOConfig> ParseChannelIO(const char* channelIOStr);
 //
 // The engine always gets a clean block (ProcessBlock): two valid input and two valid output
 // buffers of doubles, never a null pointer (unconnected channels read silence and write to
-// scratch), and never more frames than the announced block size (longer host blocks are split).
+// scratch), outputs cleared to silence, no input sharing a sample with an output nor two outputs
+// sharing one, and never more frames than the announced block size (longer host blocks are
+// split). A host's own buffers of doubles reach the engine as they are where they keep that
+// rule; the others are copied or converted through the processor's own.
 //
 // One lock guards processing: the host's whole block runs under it, and so does every change
 // of rate and block size (new work buffers are swapped in under it, so a host that changes the

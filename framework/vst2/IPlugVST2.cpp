@@ -490,8 +490,8 @@ float IPlugVST2::GetParameter(std::int32_t index) const
 template <typename Sample>
 void IPlugVST2::Process(Sample** inputs, Sample** outputs, std::int32_t frames) noexcept
 {
-  // The processor copies in and out through its own buffers in pieces of the announced block
-  // size, so neither a host block longer than announced nor in-place buffers reach the engine.
+  // The processor splits the block into pieces of the announced block size and keeps in-place
+  // buffers from the engine (see IPlugProcessor).
   const int nIn = std::min(mEffect.numInputs, mPlug->NInChansConnected());
   const int nOut = std::min(mEffect.numOutputs, mPlug->NOutChansConnected());
   mPlug->ProcessBuffers(inputs, nIn, outputs, nOut, frames);

@@ -17,6 +17,7 @@
 #include "core/dsp/MeterBanks.h"
 #include "core/dsp/SineSaturator.h"
 #include "tests/core/EngineHarness.h"
+#include "tests/core/dsp/EveryTarget.h"
 
 using namespace velquin;
 using namespace velquin::test;
@@ -67,6 +68,19 @@ public:
     }
     ConfigureLevelMeters(level, rate, 1);
     ConfigurePeakHoldMeters(peak, rate, 1);
+  }
+
+  // A new ceiling between blocks, as the engine takes it.
+  void SetCeilingDb(double ceilingDb)
+  {
+    mSettings.ceilingDb = ceilingDb;
+    const Settings& s = mSettings;
+    const double limit = s.volumeMode ? 0.0 : ceilingDb;
+    for (int c = 0; c < 2; ++c)
+    {
+      mLimiters[c].SetParams(limit, s.gainDb, s.attackMs / 1000.0, s.releaseMs / 1000.0, s.autoRelease);
+      mClippers[c].SetParams(s.driveDb, limit, -s.driveDb);
+    }
   }
 
   void Process(const double* inL, const double* inR, double* outL, double* outR, int n)
@@ -152,10 +166,8 @@ Stereo TestSignal(size_t length)
   return s;
 }
 
-void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
+void Configure(Engine& engine, const Settings& s)
 {
-  SCOPED_TRACE(s.Name() + " block " + std::to_string(hostBlock));
-  Engine engine;
   engine.Set(kGain, s.gainDb);
   engine.Set(kDrive, s.driveDb);
   engine.Set(kCeiling, s.ceilingDb);
@@ -167,6 +179,13 @@ void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
   engine.Set(kLimitMode, s.soft);
   engine.Set(kSatMode, s.saturation);
   engine.Set(koutputmode, s.volumeMode);
+}
+
+void ExpectEngineMatchesModel(const Settings& s, int hostBlock)
+{
+  SCOPED_TRACE(s.Name() + " block " + std::to_string(hostBlock));
+  Engine engine;
+  Configure(engine, s);
   ChainModel model(s, 48000.0);
 
   const Stereo input = TestSignal(30000);
@@ -261,4 +280,91 @@ TEST(VelquinChain, InPlaceBlocksMeterTheInputBeforeTheChainOverwritesIt)
     EXPECT_EQ(inPlace.plug.GetPeakHoldMeters()[m].Envelope(), apart.plug.GetPeakHoldMeters()[m].Envelope()) << m;
   }
   EXPECT_GT(inPlace.plug.GetLevelMeters()[kLevelInputLeft].Envelope(), 0.5);
+}
+
+// The gain-reduction peak holds release for many blocks while the host meters' peak holds do
+// not: the limiter works on a mix that grows louder (so the input and output peaks keep rising)
+// until the ceiling is raised, which lowers the reduction; once the holds of the higher reduction
+// run out they release, each channel on a mix of its own and from a time of its own. After every
+// block, every output sample and meter equals the model's, on every instruction set the
+// processor has.
+TEST(VelquinChain, MetersEqualTheSingleChannelUnitsAfterEveryBlockWhileThePeakHoldsRelease)
+{
+  constexpr double kRate = 48000.0;
+  constexpr int kBlock = 512;
+  constexpr double kLowCeilingDb = -6.0;
+  constexpr size_t kRaisedAt = 94 * kBlock; // about a second in
+  const size_t length = static_cast<size_t>(6.2 * kRate);
+  Stereo input{std::vector<double>(length), std::vector<double>(length)};
+  for (size_t i = 0; i < length; ++i)
+  {
+    const double t = static_cast<double>(i) / kRate;
+    const double twoPiT = 2.0 * std::numbers::pi * t;
+    input[0][i] = (1.0 + 0.06 * t) * (1.1 * std::sin(110.0 * twoPiT) + 0.2 * std::sin(1000.0 * twoPiT));
+    input[1][i] = (1.0 + 0.04 * t) * (1.0 * std::sin(150.0 * twoPiT + 0.5) + 0.3 * std::sin(700.0 * twoPiT));
+    // A little louder for a moment: the right reduction's hold starts before the ceiling is
+    // raised (and runs out before the left one's), while the mix outgrows that input peak long
+    // before its hold would run out.
+    if (t >= 0.5 && t < 0.53)
+      input[1][i] *= 1.05;
+  }
+
+  for (int autoRelease : {0, 1})
+  {
+    Settings settings;
+    settings.autoRelease = autoRelease;
+    settings.ceilingDb = kLowCeilingDb;
+    SCOPED_TRACE(settings.Name());
+    test::ForEachTarget([&] {
+      Engine engine;
+      Configure(engine, settings);
+      ChainModel model(settings, kRate);
+      const MeterBank& level = engine.plug.GetLevelMeters();
+      const MeterBank& peak = engine.plug.GetPeakHoldMeters();
+      auto releasing = [&](int slot) { return model.peak[slot].State() == EnvelopeFollower::kReleasing; };
+      // Blocks that start with each channel's gain-reduction peak hold releasing while every host
+      // peak hold holds; changes of each gain-reduction hold's state.
+      int reached[2] = {0, 0};
+      int changed[2] = {0, 0};
+      for (size_t offset = 0; offset + kBlock <= length; offset += kBlock)
+      {
+        if (offset == kRaisedAt)
+        {
+          engine.Set(kCeiling, Settings{}.ceilingDb);
+          model.SetCeilingDb(Settings{}.ceilingDb);
+        }
+        const bool hostPeaksHold = !releasing(kPeakInputLeft) && !releasing(kPeakInputRight) &&
+                                   !releasing(kPeakOutputLeft) && !releasing(kPeakOutputRight);
+        int before[2];
+        for (int c = 0; c < 2; ++c)
+        {
+          const int slot = c == 0 ? kPeakGainReductionLeft : kPeakGainReductionRight;
+          before[c] = model.peak[slot].State();
+          reached[c] += hostPeaksHold && releasing(slot);
+        }
+        Stereo block;
+        for (int c = 0; c < 2; ++c)
+          block[c].assign(input[c].begin() + static_cast<long>(offset), input[c].begin() + static_cast<long>(offset) + kBlock);
+        Stereo expected{std::vector<double>(kBlock), std::vector<double>(kBlock)};
+        model.Process(block[0].data(), block[1].data(), expected[0].data(), expected[1].data(), kBlock);
+        const Stereo output = engine.Process(block, kBlock);
+        ASSERT_EQ(output, expected) << "block at " << offset;
+        for (size_t m = 0; m < level.size(); ++m)
+        {
+          ASSERT_EQ(level[m].Envelope(), model.level[m].Envelope()) << "level meter " << m << ", block at " << offset;
+          ASSERT_EQ(level[m].State(), model.level[m].State()) << "level meter " << m << ", block at " << offset;
+          ASSERT_EQ(peak[m].Envelope(), model.peak[m].Envelope()) << "peak meter " << m << ", block at " << offset;
+          ASSERT_EQ(peak[m].State(), model.peak[m].State()) << "peak meter " << m << ", block at " << offset;
+        }
+        for (int c = 0; c < 2; ++c)
+          changed[c] += model.peak[c == 0 ? kPeakGainReductionLeft : kPeakGainReductionRight].State() != before[c];
+      }
+      EXPECT_GT(reached[0], 40);
+      EXPECT_GT(reached[1], 40);
+      EXPECT_NE(reached[0], reached[1]);
+      // Both holds ran out and rose again from their release.
+      EXPECT_GE(changed[0], 3);
+      EXPECT_GE(changed[1], 3);
+    });
+  }
 }

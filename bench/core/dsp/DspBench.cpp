@@ -82,12 +82,14 @@ void BM_FiniteInputCheck(benchmark::State& state)
   const int block = static_cast<int>(state.range(0));
   FiniteInput guard;
   guard.Reserve(block);
+  std::vector<double> outLeft(static_cast<size_t>(block)), outRight(static_cast<size_t>(block));
+  double* outputs[2] = {outLeft.data(), outRight.data()};
   size_t position = 0;
   for (auto _ : state)
   {
     double* inputs[2] = {const_cast<double*>(signal.data()) + position,
                          const_cast<double*>(signal.data()) + (position + 7 * block) % (kSignalLength - block)};
-    benchmark::DoNotOptimize(guard.Clean(inputs, block));
+    benchmark::DoNotOptimize(guard.Clean(inputs, outputs, block));
     position = (position + static_cast<size_t>(block)) % (kSignalLength - static_cast<size_t>(block));
   }
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 2 * block);

@@ -145,6 +145,25 @@ TEST(BlockKernels, GiveThePerSampleResultsExactlyForEveryLength)
         ASSERT_EQ(outR[i], ((1.0 - link) * gainsR[i] + link * linked) * delayedR[i]);
       }
 
+      // The same two passes in one, with a drive and a knee per channel.
+      for (const double kneeLeft : {0.5, 10.0})
+      {
+        const block::LinkAndDrive linkAndDrive{link, {1.25, 0.8}, {kneeLeft, 0.6}};
+        std::vector<double> expectedL = outL, expectedR = outR;
+        const bool reachedL = block::DriveAndFindKnee(expectedL.data(), count, 1.25, kneeLeft);
+        const bool reachedR = block::DriveAndFindKnee(expectedR.data(), count, 0.8, 0.6);
+        std::vector<double> fusedL = delayedL, fusedR = delayedR; // in place, as the chain runs it
+        const uint32_t reached = block::ApplyLinkedGainsAndDrive(gainsL.data(), gainsR.data(), fusedL.data(),
+                                                                 fusedR.data(), linkAndDrive, fusedL.data(),
+                                                                 fusedR.data(), count);
+        for (size_t i = 0; i < n; ++i)
+        {
+          ASSERT_EQ(fusedL[i], expectedL[i]);
+          ASSERT_EQ(fusedR[i], expectedR[i]);
+        }
+        EXPECT_EQ(reached, (reachedL ? 1u : 0u) | (reachedR ? 2u : 0u));
+      }
+
       std::vector<double> scaled = delayedR;
       block::Scale(scaled.data(), count, 0.891);
       for (size_t i = 0; i < n; ++i)
@@ -174,6 +193,42 @@ TEST(BlockKernels, FindTheKneeOnlyWhereASampleReachesItOrIsNan)
       samples[12] = loud; // in the partial last vector of most sets
       EXPECT_TRUE(block::DriveAndFindKnee(samples.data(), 13, 1.0, 0.9)) << loud;
     }
+  });
+}
+
+// The largest reduction 1 - min(|gain|, 1) and where it first occurs, for every length and
+// wherever the peak falls (whole and partial vectors), with odd gains that reduce nothing.
+TEST(BlockKernels, FindThePeakReductionAndWhereItFirstOccurs)
+{
+  ForEachTarget([&] {
+    const block::PeakReduction empty = block::FindPeakReduction(nullptr, 0);
+    EXPECT_EQ(empty.peak, 0.0);
+    EXPECT_EQ(empty.firstIndex, -1);
+    for (int32_t count = 1; count <= 19; ++count)
+      for (int32_t at = 0; at < count; ++at)
+      {
+        SCOPED_TRACE(std::to_string(count) + " gains, peak at " + std::to_string(at));
+        std::vector<double> gains(static_cast<size_t>(count));
+        const double odd[] = {kNan, 1.5, -kInfinity, -0.97};
+        for (int32_t i = 0; i < count; ++i)
+          gains[i] = i % 5 == 4 ? odd[(i / 5) % 4] : 0.9 + 0.01 * std::sin(static_cast<double>(i));
+        gains[at] = -0.4; // the peak, 0.6, and again later: the first one counts
+        if (at + 3 < count)
+          gains[at + 3] = 0.4;
+        double expectedPeak = 0.0;
+        for (double gain : gains)
+        {
+          const double magnitude = std::fabs(gain);
+          expectedPeak = std::max(expectedPeak, 1.0 - (magnitude < 1.0 ? magnitude : 1.0));
+        }
+        const block::PeakReduction found = block::FindPeakReduction(gains.data(), count);
+        EXPECT_EQ(found.peak, expectedPeak);
+        EXPECT_EQ(found.firstIndex, at);
+      }
+    const std::vector<double> none = {1.0, 2.0, kNan, -1.0, kInfinity};
+    const block::PeakReduction noReduction = block::FindPeakReduction(none.data(), 5);
+    EXPECT_EQ(noReduction.peak, 0.0);
+    EXPECT_EQ(noReduction.firstIndex, 0);
   });
 }
 

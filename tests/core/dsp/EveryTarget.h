@@ -13,18 +13,9 @@
 #include <hwy/targets.h>
 
 #include "core/dsp/BlockKernels.h"
+#include "tests/support/RunnableTargets.h"
 
 namespace velquin::test {
-
-inline std::vector<int64_t> RunnableTargets()
-{
-  std::vector<int64_t> targets;
-  const int64_t runnable = hwy::SupportedTargets() & HWY_TARGETS;
-  for (int bit = 0; bit < 63; ++bit)
-    if (runnable & (int64_t{1} << bit))
-      targets.push_back(int64_t{1} << bit);
-  return targets;
-}
 
 template <typename Check>
 void ForEachTarget(Check&& check)

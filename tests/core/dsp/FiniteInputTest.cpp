@@ -70,18 +70,57 @@ TEST(FiniteInput, HandsBackTheHostsBuffersUntilOneHoldsANonFiniteSampleAndThenCl
 {
   FiniteInput guard;
   guard.Reserve(16);
-  std::vector<double> left = Ramp(16), right = Ramp(16);
+  std::vector<double> left = Ramp(16), right = Ramp(16), outLeft(16), outRight(16);
   double* inputs[2] = {left.data(), right.data()};
-  EXPECT_EQ(guard.Clean(inputs, 16), inputs);
+  double* outputs[2] = {outLeft.data(), outRight.data()};
+  EXPECT_EQ(guard.Clean(inputs, outputs, 16), inputs);
 
   right[5] = kNan;
-  double** clean = guard.Clean(inputs, 16);
+  double** clean = guard.Clean(inputs, outputs, 16);
   ASSERT_NE(clean, inputs);
   std::vector<double> expected = Ramp(16);
   EXPECT_EQ(std::vector<double>(clean[0], clean[0] + 16), expected);
   expected[5] = 0.0;
   EXPECT_EQ(std::vector<double>(clean[1], clean[1] + 16), expected);
   EXPECT_TRUE(std::isnan(right[5])) << "the host's buffer is only read";
+}
+
+// A block longer than the room (a block size whose engine is still being built) is cleaned into
+// the outputs, so the host's input stays as it was; only outputs that cannot hold both channels
+// apart leave it to be cleaned where it lies.
+TEST(FiniteInput, CleansABlockLongerThanItsRoomIntoTheOutputsWhereTheyStandApart)
+{
+  struct Layout
+  {
+    const char* name;
+    bool sharedOutput;  // both outputs one buffer
+    bool crossed;       // the left output is the right input
+    bool hostKeepsInput;
+  };
+  const Layout layouts[] = {
+    {"outputs apart", false, false, true}, {"one output buffer", true, false, false}, {"crossed", false, true, false}};
+  for (const Layout& layout : layouts)
+  {
+    SCOPED_TRACE(layout.name);
+    FiniteInput guard;
+    guard.Reserve(8);
+    std::vector<double> left = Ramp(16), right = Ramp(16), outLeft(16), outRight(16);
+    right[9] = kInfinity;
+    double* inputs[2] = {left.data(), right.data()};
+    double* outputs[2] = {layout.crossed ? right.data() : outLeft.data(),
+                          layout.sharedOutput ? outLeft.data() : outRight.data()};
+    double** clean = guard.Clean(inputs, outputs, 16);
+    std::vector<double> expected = Ramp(16);
+    EXPECT_EQ(std::vector<double>(clean[0], clean[0] + 16), expected);
+    expected[9] = 0.0;
+    EXPECT_EQ(std::vector<double>(clean[1], clean[1] + 16), expected);
+    EXPECT_EQ(std::isinf(right[9]), layout.hostKeepsInput);
+    if (layout.hostKeepsInput)
+    {
+      EXPECT_EQ(clean[0], outputs[0]);
+      EXPECT_EQ(clean[1], outputs[1]);
+    }
+  }
 }
 
 } // namespace

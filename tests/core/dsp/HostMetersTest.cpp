@@ -16,21 +16,18 @@
 
 #include "core/dsp/EnvelopeFollower.h"
 #include "tests/core/dsp/EveryTarget.h"
+#include "tests/core/dsp/SameFollowers.h"
 
 namespace velquin {
 namespace {
+
+using test::ExpectSameFollower;
+using test::Same;
 
 constexpr double kRate = 48000.0;
 constexpr double kNan = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 constexpr double kDenormal = std::numeric_limits<double>::denorm_min() * 12345.0;
-
-// Bit for bit, except that any NaN equals any other (which NaN an operation passes on may
-// depend on the order the compiler gives its operands).
-bool Same(double a, double b)
-{
-  return (std::isnan(a) && std::isnan(b)) || std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
-}
 
 // Twelve followers as the engine's meter banks set them up (needles: 0.1 ms attack, 1 s release,
 // no hold; peaks: instant attack, 1 s release), with a hold short enough for blocks to run into
@@ -59,14 +56,6 @@ struct Meters
 
   EnvelopeFollower levels[6], peaks[6];
 };
-
-void ExpectSameFollower(const EnvelopeFollower& actual, const EnvelopeFollower& expected, const std::string& what)
-{
-  const EnvelopeFollower::Running a = actual.Load(), e = expected.Load();
-  EXPECT_TRUE(Same(a.envelope, e.envelope)) << what << ": " << a.envelope << " instead of " << e.envelope;
-  EXPECT_EQ(a.state, e.state) << what;
-  EXPECT_EQ(a.holdCounter, e.holdCounter) << what;
-}
 
 struct Block
 {
@@ -208,6 +197,91 @@ TEST(HostMeters, EqualTheClampAndEachFollowerStepByStepOrLeaveThemAlone)
       EXPECT_GT(declined, 20);
     });
   }
+}
+
+// The gain-reduction peak holds run out and release while the needles work and the host peaks
+// keep rising (the mix grows louder while the reduction eases), each side from a time of its own;
+// later the right reduction deepens again and its hold rises from its release. Blocks of random
+// length: every block taken equals the followers stepped frame by frame, and blocks are taken in
+// which a hold releases on each side and in which one rises from its release.
+TEST(HostMeters, StepReleasingGainReductionPeakHoldsAsTheFollowersDo)
+{
+  const double lower[2] = {-10.0, -10.0};
+  const double upper[2] = {10.0, 10.0};
+  constexpr int32_t kHold = 2000;
+  constexpr size_t kLength = 60000;
+  std::vector<double> in[2], out[2], gains[2];
+  for (int c = 0; c < 2; ++c)
+  {
+    in[c].resize(kLength);
+    out[c].resize(kLength);
+    gains[c].resize(kLength);
+    const size_t eased = c == 0 ? 3000 : 8000;
+    for (size_t i = 0; i < kLength; ++i)
+    {
+      const double x = static_cast<double>(i);
+      in[c][i] = (0.2 + 1e-5 * x) * std::sin(x * (c == 0 ? 0.061 : 0.047));
+      out[c][i] = (c == 0 ? 0.8 : -0.7) * in[c][i];
+      const bool deep = i < eased || (c == 1 && i >= 30000 && i < 30100);
+      gains[c][i] = (deep ? 0.3 : 0.8) + 0.1 * std::sin(x * (c == 0 ? 0.013 : 0.021));
+    }
+  }
+  test::ForEachTarget([&] {
+    Meters meters(kHold), expected(kHold);
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int32_t> length(1, 600);
+    int takenReleasing[2] = {0, 0};
+    int roseAgain = 0;
+    for (size_t offset = 0; offset < kLength;)
+    {
+      const int32_t n = std::min(length(random), static_cast<int32_t>(kLength - offset));
+      SCOPED_TRACE("block at " + std::to_string(offset));
+      for (int32_t j = 0; j < n; ++j)
+      {
+        const size_t i = offset + static_cast<size_t>(j);
+        const double frame[6] = {in[0][i], in[1][i], out[0][i], out[1][i], gains[0][i], gains[1][i]};
+        for (int c = 0; c < 6; ++c)
+        {
+          expected.levels[c].Process(frame[c]);
+          expected.peaks[c].Process(frame[c]);
+        }
+      }
+      const Meters before = meters;
+      std::vector<double> outLeft(out[0].begin() + static_cast<long>(offset), out[0].begin() + static_cast<long>(offset) + n);
+      std::vector<double> outRight(out[1].begin() + static_cast<long>(offset), out[1].begin() + static_cast<long>(offset) + n);
+      bool clamped = false;
+      const GainReductionMeterBlock reductions = meters.Reductions(&gains[0][offset], &gains[1][offset]);
+      if (ClampAndMeterHostBlock(meters.Followers(), &in[0][offset], &in[1][offset], 1.0, outLeft.data(),
+                                 outRight.data(), lower, upper, n, clamped, &reductions))
+      {
+        for (int c = 0; c < 2; ++c)
+        {
+          const bool released = before.peaks[4 + c].State() == EnvelopeFollower::kReleasing;
+          takenReleasing[c] += released;
+          roseAgain += released && meters.peaks[4 + c].State() == EnvelopeFollower::kAttackHold;
+        }
+      }
+      else
+      {
+        for (int c = 0; c < 6; ++c)
+        {
+          ExpectSameFollower(meters.levels[c], before.levels[c], "declined, level " + std::to_string(c));
+          ExpectSameFollower(meters.peaks[c], before.peaks[c], "declined, peak " + std::to_string(c));
+        }
+        meters = expected;
+      }
+      for (int c = 0; c < 6; ++c)
+      {
+        ExpectSameFollower(meters.levels[c], expected.levels[c], "level " + std::to_string(c));
+        ExpectSameFollower(meters.peaks[c], expected.peaks[c], "peak " + std::to_string(c));
+      }
+      offset += static_cast<size_t>(n);
+    }
+    EXPECT_GT(takenReleasing[0], 30);
+    EXPECT_GT(takenReleasing[1], 30);
+    EXPECT_NE(takenReleasing[0], takenReleasing[1]);
+    EXPECT_GE(roseAgain, 1);
+  });
 }
 
 // The odd values one at a time, in each lane, at each position of a vector, against followers

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <numeric>
+#include <string>
 #include <vector>
 
 #include "framework/core/IPlugProcessor.h"
@@ -24,6 +26,11 @@ public:
   void ProcessBlock(double** inputs, double** outputs, int nFrames) override
   {
     blockLengths.push_back(nFrames);
+    auto overlap = [nFrames](const double* a, const double* b) { return a < b + nFrames && b < a + nFrames; };
+    for (int c = 0; c < 2; ++c)
+      for (int other = 0; other < 2; ++other)
+        if (overlap(inputs[c], outputs[other]) || (other != c && overlap(outputs[c], outputs[other])))
+          buffersShared = true;
     for (int c = 0; c < 2; ++c)
     {
       ASSERT_NE(inputs[c], nullptr);
@@ -38,6 +45,7 @@ public:
   std::vector<int> blockLengths;
   std::vector<double> rightInputs;
   int resets = 0;
+  bool buffersShared = false;
 };
 
 } // namespace
@@ -113,4 +121,47 @@ TEST(IPlugProcessor, BypassPassesInputDelayedByTheLatency)
   EXPECT_TRUE(processor.blockLengths.empty());
   EXPECT_EQ(left, (std::vector<double>{0, 0, 0, 1, 2, 3, 4, 5}));
   EXPECT_EQ(right, (std::vector<double>{0, 0, 0, 9, 9, 9, 9, 9}));
+}
+
+// However the host lays out its buffers (apart, in place, crossed, one buffer for both outputs,
+// in floats or doubles), the engine reads inputs that share no sample with any output and
+// writes outputs that share none with each other, and the host gets every channel's result; a
+// buffer both outputs share gets the last channel's.
+template <typename Sample>
+void ExpectEveryLayoutReachesTheEngineApart()
+{
+  constexpr int kFrames = 40;
+  enum Layout { kApart, kInPlace, kCrossed, kSharedOutput };
+  for (Layout layout : {kApart, kInPlace, kCrossed, kSharedOutput})
+  {
+    SCOPED_TRACE("layout " + std::to_string(layout) + (sizeof(Sample) == 4 ? " float" : " double"));
+    RecordingProcessor processor;
+    processor.SetSampleRateAndBlockSize(48000.0, 16); // the host's block comes in pieces
+    // Room for every layout: the inputs at 0 and 2 x kFrames, outputs where the layout puts them.
+    std::vector<Sample> memory(5 * kFrames);
+    std::iota(memory.begin(), memory.begin() + 3 * kFrames, Sample(1));
+    Sample* in[2] = {memory.data(), memory.data() + 2 * kFrames};
+    std::vector<Sample> inLeft(in[0], in[0] + kFrames), inRight(in[1], in[1] + kFrames);
+    Sample* out[2] = {memory.data() + 3 * kFrames, memory.data() + 4 * kFrames};
+    if (layout == kInPlace)
+      out[0] = in[0], out[1] = in[1];
+    else if (layout == kCrossed)
+      out[0] = in[1], out[1] = in[0];
+    else if (layout == kSharedOutput)
+      out[1] = out[0];
+    processor.ProcessBuffers(in, 2, out, 2, kFrames);
+
+    EXPECT_FALSE(processor.buffersShared);
+    const std::vector<Sample>* source[2] = {&inLeft, &inRight};
+    for (int c = layout == kSharedOutput ? 1 : 0; c < 2; ++c)
+      for (int i = 0; i < kFrames; ++i)
+        ASSERT_EQ(out[c][i], static_cast<Sample>((*source[c])[static_cast<size_t>(i)] * 2 + c))
+          << "channel " << c << " frame " << i;
+  }
+}
+
+TEST(IPlugProcessor, EngineGetsBuffersOfItsOwnWhateverTheHostsLayout)
+{
+  ExpectEveryLayoutReachesTheEngineApart<float>();
+  ExpectEveryLayoutReachesTheEngineApart<double>();
 }

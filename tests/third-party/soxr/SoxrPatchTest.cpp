@@ -175,8 +175,9 @@ std::vector<double> Convert(const SoxrFunctions& soxr, const Conversion& c, cons
 }
 
 // The same through the patch's own way of making converters: two made alike from one that
-// designed the filter tables, sharing one work area, fed in turn. Returns the first one's output
-// and checks that the second's is the same.
+// designed the filter tables, sharing one work area, fed in turn, the second by writing its input
+// where soxr_input_area points. Returns the first one's output and checks that the second's is
+// the same.
 std::vector<double> ConvertAlike(const Conversion& c, const std::vector<double>& input, const std::vector<int64_t>& callSizes)
 {
   const double source = c.up ? c.hostRate : c.hostRate * c.factor;
@@ -205,10 +206,26 @@ std::vector<double> ConvertAlike(const Conversion& c, const std::vector<double>&
       if (positions[k] >= input.size())
         continue;
       const size_t wanted = static_cast<size_t>(callSizes[call % callSizes.size()]);
+      const size_t count = std::min(wanted, input.size() - positions[k]);
       size_t used = 0;
       size_t made = 0;
-      soxr_process(converters[k], input.data() + positions[k], std::min(wanted, input.size() - positions[k]), &used,
-                   scratch.data(), scratch.size(), &made);
+      if (k == 1)
+      {
+        double* area = soxr_input_area(converters[k], count);
+        if (area == nullptr)
+        {
+          ADD_FAILURE() << "no room for input in place";
+          positions[k] = input.size();
+          continue;
+        }
+        std::copy_n(input.data() + positions[k], count, area);
+        soxr_process(converters[k], area, 0, nullptr, scratch.data(), scratch.size(), &made);
+        used = count;
+      }
+      else
+      {
+        soxr_process(converters[k], input.data() + positions[k], count, &used, scratch.data(), scratch.size(), &made);
+      }
       outputs[k].insert(outputs[k].end(), scratch.begin(), scratch.begin() + static_cast<std::ptrdiff_t>(made));
       positions[k] += used;
     }
