@@ -158,19 +158,15 @@ public:
   }
 
   // Process for followers whose attack and release coefficients are equal (see
-  // HasEqualCoefficients; Retune keeps them so).
-  __m128d ProcessEqual(__m128d input) noexcept
-  {
-    const __m128d level = _mm_andnot_pd(_mm_set1_pd(-0.0), input);
-    return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope));
-  }
+  // HasEqualCoefficients; Retune keeps them so), on inputs that are their own magnitude
+  // (neither negative nor -0).
+  __m128d ProcessEqual(__m128d level) noexcept { return Move(level, mAttack, _mm_cmpgt_pd(level, mEnvelope)); }
 
-  // The lanes in `mask` glide: both coefficients become `coefficient`.
-  void Retune(__m128d mask, __m128d coefficient) noexcept
-  {
-    mAttack = SelectLanes(mask, coefficient, mAttack);
-    mRelease = SelectLanes(mask, coefficient, mRelease);
-  }
+  // The lanes in `mask` glide: both coefficients become `coefficient`. Only the attack one
+  // changes here, the one ProcessEqual reads; the release one catches up in
+  // MatchReleaseToAttack, before Unpack.
+  void Retune(__m128d mask, __m128d coefficient) noexcept { mAttack = SelectLanes(mask, coefficient, mAttack); }
+  void MatchReleaseToAttack() noexcept { mRelease = mAttack; }
 
   // `count` steps of Process at once for followers whose coefficients are all 0 (the
   // automatic release's instantaneous detector), on the inputs left[j] x gain and right[j] x
@@ -205,8 +201,8 @@ public:
     if (_mm_movemask_pd(finite) != 3)
       return false;
     mEnvelope = previous;
-    mLastRiseBits = _mm_movemask_pd(rise);
-    mRoseBits |= _mm_movemask_pd(rose);
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rose);
     return true;
   }
 
@@ -219,8 +215,8 @@ public:
     if (!stepped)
       return;
     // A rise holds (for no samples); any other step of a follower at work releases.
-    const int lastRise = mLastRiseBits;
-    const int rose = mRoseBits;
+    const int lastRise = _mm_movemask_pd(mLastRise);
+    const int rose = _mm_movemask_pd(mRose);
     left.state = (lastRise & 1) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     right.state = (lastRise & 2) ? EnvelopeFollower::kAttackHold : EnvelopeFollower::kReleasing;
     if (rose & 1)
@@ -239,16 +235,15 @@ private:
     if (_mm_movemask_pd(tiny) != 0)
       next = _mm_andnot_pd(tiny, next);
     mEnvelope = next;
-    // Kept as bits in general registers: the vector registers are what the hot loops run
-    // short of, and these are read only once, after the loop.
-    mLastRiseBits = _mm_movemask_pd(rise);
-    mRoseBits |= mLastRiseBits;
+    // Kept as masks: one OR a step, where bits would take a mask move and an OR.
+    mLastRise = rise;
+    mRose = _mm_or_pd(mRose, rise);
     return next;
   }
 
   __m128d mEnvelope, mAttack, mRelease;
-  int mLastRiseBits = 0; // lanes whose last step rose
-  int mRoseBits = 0;     // lanes that rose in any step
+  __m128d mLastRise = _mm_setzero_pd(); // lanes whose last step rose
+  __m128d mRose = _mm_setzero_pd();     // lanes that rose in any step
 };
 
 // Two peak-hold followers (instant attack) that stay in their hold for a whole block: the

@@ -4,16 +4,11 @@
 
 namespace velquin {
 
-// Index (in doubles) of the entry that the running segment started in: its length + 1
-// entries behind the write position. A counter that stopped above the look-ahead points
-// nowhere useful, but its segment's gain is dropped anyway.
+// The entry the running segment's gain would go to if it ended now. A counter that stopped
+// above the look-ahead points nowhere useful, but its segment's gain is dropped anyway.
 int32_t LimiterPair::SegmentStart(const LookAheadLimiter::Running& r) noexcept
 {
-  const int64_t behind = int64_t{LookAheadLimiter::kEntryWidth} * (int64_t{r.segmentLength} + 1);
-  int64_t index = (int64_t{r.writePosition} - behind) % r.ringSize;
-  if (index < 0)
-    index += r.ringSize;
-  return static_cast<int32_t>(index);
+  return LookAheadLimiter::SegmentGainEntry(r.writePosition, r.segmentLength, r.lookAheadLength, r.ringEntries);
 }
 
 void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,

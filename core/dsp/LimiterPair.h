@@ -22,8 +22,10 @@ public:
                            double* gainsRight, int32_t count, int32_t segmentMode) noexcept;
 
   // As above, calling beside(i) once for every i from 0 to count - 1, in order, as sample i is
-  // done; `beside` is copied for the loop and assigned back after it. The limiters' steps are chains, each waiting for the one before; other chained work
-  // (a meter) stepped in the same loop fills the time they leave the processor idle.
+  // stepped (the outputs are written a run of samples at a time, so beside must not read them);
+  // `beside` is copied for the loop and assigned back after it. The limiters' steps are chains,
+  // each waiting for the one before; other chained work (a meter) stepped in the same loop fills
+  // the time they leave the processor idle.
   template <typename Beside>
   static void ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, const double* inputLeft,
                            const double* inputRight, double* delayedLeft, double* delayedRight, double* gainsLeft,

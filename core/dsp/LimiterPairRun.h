@@ -6,12 +6,14 @@
 #include <emmintrin.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <type_traits>
 
 #include "core/dsp/BlockKernels.h"
 #include "core/dsp/FollowerPair.h"
 #include "core/dsp/Lanes.h"
+#include "core/dsp/LimiterPairKernels.h"
 
 namespace velquin {
 
@@ -21,7 +23,13 @@ inline __m128d Pair(double left, double right) noexcept { return _mm_setr_pd(lef
 
 // The step calls that differ between the general and the steady follower pair.
 inline __m128d Glide(FollowerPair& smoother, __m128d heldGain) noexcept { return smoother.Process(heldGain); }
-inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept { return smoother.ProcessEqual(heldGain); }
+// Held gains are never negative nor -0: a quotient of positive numbers, at most 1, or 1.
+inline __m128d Glide(SteadyFollowerPair& smoother, __m128d heldGain) noexcept
+{
+  return smoother.ProcessEqual(heldGain);
+}
+inline void MatchReleaseToAttack(FollowerPair&) noexcept {}
+inline void MatchReleaseToAttack(SteadyFollowerPair& smoother) noexcept { smoother.MatchReleaseToAttack(); }
 inline void Unpack(const FollowerPair& pair, EnvelopeFollower::Running& left, EnvelopeFollower::Running& right,
             bool) noexcept
 {
@@ -53,7 +61,10 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   const __m128d threshold = Pair(l.threshold, r.threshold);
   const __m128d lookAheadLength = Pair(l.lookAheadLength, r.lookAheadLength);
 
-  __m128d segmentSign = Pair(l.segmentSign, r.segmentSign);
+  // The sign that defines the running segment, as two masks: above and below 0.
+  const __m128d segmentSign = Pair(l.segmentSign, r.segmentSign);
+  __m128d rose = _mm_cmpgt_pd(segmentSign, zero);
+  __m128d fell = _mm_cmplt_pd(segmentSign, zero);
   __m128d segmentLength = Pair(l.segmentLength, r.segmentLength);
   __m128d segmentPeak = Pair(l.segmentPeak, r.segmentPeak);
   __m128d heldGain = Pair(l.heldGain, r.heldGain);
@@ -69,22 +80,28 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
 
   double* const ringLeft = l.ring;
   double* const ringRight = r.ring;
-  const int32_t ringSize = l.ringSize;
+  const double* const glideCoefficients = l.glideCoefficients;
+  const int32_t entries = l.ringEntries;
   int32_t position = l.writePosition;
-  int32_t startLeft = SegmentStart(l);
-  int32_t startRight = SegmentStart(r);
+  const int32_t back = position - (l.lookAheadLength - 1);
+  int32_t read = back < 0 ? back + entries : back;
+  // Ring places in doubles, as 64-bit offsets: the loop then indexes with them directly.
+  ptrdiff_t startLeft = ptrdiff_t{kWidth} * SegmentStart(l);
+  ptrdiff_t startRight = ptrdiff_t{kWidth} * SegmentStart(r);
   // Where a segment end that writes no gain writes instead: the spare entry past the ring.
-  const int32_t discard = ringSize;
+  const ptrdiff_t discard = ptrdiff_t{kWidth} * entries;
   // The automatic-release detector is instantaneous: its levels, and so the release
   // coefficients, follow from the input alone and are worked out a run ahead, in vectors as
   // wide as the processor has.
   constexpr int32_t kRun = 128;
+  static_assert(kRun <= LookAheadLimiter::kRunRoom, "a run's entries must not reach those it reads");
   double levelsLeft[kRun], levelsRight[kRun], releasesLeft[kRun], releasesRight[kRun];
+  // The run's inputs after input gain, as (left, right) pairs.
+  alignas(16) double pairs[2 * kRun];
 
-  for (int32_t i = 0; i < count; ++i)
+  for (int32_t i = 0; i < count; i += kRun)
   {
-    const int32_t inRun = i % kRun;
-    if (kAuto && inRun == 0)
+    if (kAuto)
     {
       const int32_t n = std::min(kRun, count - i);
       bool followed = false;
@@ -102,77 +119,113 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
       block::AutoReleaseCoefficients(levelsLeft, releasesLeft, n, l.autoReleaseCurve);
       block::AutoReleaseCoefficients(levelsRight, releasesRight, n, r.autoReleaseCurve);
     }
-    const __m128d x = _mm_mul_pd(Pair(inputLeft[i], inputRight[i]), inputGain);
-    const __m128d defining = kMode == LookAheadLimiter::kSoftSegments ? x : _mm_sub_pd(x, previous);
-    const __m128d sign =
-      _mm_sub_pd(_mm_and_pd(_mm_cmpgt_pd(defining, zero), one), _mm_and_pd(_mm_cmplt_pd(defining, zero), one));
-    previous = x;
-
-    // A segment goes on while the sign stays; its counter stops above the look-ahead. An
-    // ending segment's gain goes into its first entry unless it was too long for the ring.
-    const __m128d same = _mm_cmpeq_pd(sign, segmentSign);
-    const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
-    const __m128d writes = _mm_andnot_pd(same, _mm_andnot_pd(_mm_cmpeq_pd(segmentSign, zero), lengthFits));
-    const __m128d gain = SelectLanes(_mm_cmpgt_pd(segmentPeak, threshold), _mm_div_pd(threshold, segmentPeak), one);
-    const int writeBits = _mm_movemask_pd(writes);
-    const int sameBits = _mm_movemask_pd(same);
-    // Segment ends follow the signal, so a branch on them would mispredict: the indices are
-    // chosen with conditional moves.
-    const int32_t endLeft = (writeBits & 1) ? startLeft : discard;
-    const int32_t endRight = (writeBits & 2) ? startRight : discard;
-    _mm_storeu_pd(ringLeft + endLeft + 1, _mm_unpacklo_pd(gain, segmentLength));
-    _mm_storeu_pd(ringRight + endRight + 1, _mm_unpackhi_pd(gain, segmentLength));
-    startLeft = (sameBits & 1) ? startLeft : position;
-    startRight = (sameBits & 2) ? startRight : position;
-    segmentLength = _mm_and_pd(same, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));
-    segmentSign = sign;
-
-    magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
-    __m128d detected;
-    if constexpr (kAuto)
-      detected = detector.Process(magnitude, Pair(releasesLeft[inRun], releasesRight[inRun]));
-    else
-      detected = detector.Process(magnitude);
-    segmentPeak = _mm_max_pd(detected, _mm_and_pd(same, segmentPeak));
-
-    ringLeft[position] = Lane0(x);
-    ringLeft[position + 1] = -1.0;
-    ringLeft[position + 2] = 0.0;
-    ringRight[position] = Lane1(x);
-    ringRight[position + 1] = -1.0;
-    ringRight[position + 2] = 0.0;
-    position += kWidth;
-    if (position == ringSize)
-      position = 0;
-
-    const double* outLeft = ringLeft + position;
-    const double* outRight = ringRight + position;
-    const __m128d entryGain = Pair(outLeft[1], outRight[1]);
-    const __m128d starts = _mm_cmpge_pd(entryGain, zero);
-    heldGain = SelectLanes(starts, entryGain, heldGain);
-    if constexpr (kMode == LookAheadLimiter::kHardSegments)
+    const int32_t n = std::min(kRun, count - i);
+    // The delayed samples do not depend on the steps: the run's inputs go into the sample
+    // rings first (all of them, so that a look-ahead shorter than the run finds its own), then
+    // the delayed ones come out. The rings are longer than the look-ahead by a run, so none of
+    // the entries read is overwritten before it is read.
+    const int32_t firstIn = std::min(n, entries - position);
+    pair_kernels::ScaleAndPair(inputLeft + i, inputRight + i, l.inputGain, r.inputGain, l.samples + position,
+                               r.samples + position, pairs, firstIn);
+    if (firstIn < n)
+      pair_kernels::ScaleAndPair(inputLeft + i + firstIn, inputRight + i + firstIn, l.inputGain, r.inputGain,
+                                 l.samples, r.samples, pairs + 2 * firstIn, n - firstIn);
+    const int32_t firstOut = std::min(n, entries - read);
+    std::copy_n(l.samples + read, firstOut, delayedLeft + i);
+    std::copy_n(r.samples + read, firstOut, delayedRight + i);
+    if (firstOut < n)
     {
-      const __m128d glide = Pair(l.glideCoefficients[static_cast<int32_t>(outLeft[2])],
-                                 r.glideCoefficients[static_cast<int32_t>(outRight[2])]);
-      smoother.Retune(starts, glide);
-      glided = _mm_or_pd(glided, starts);
-      smoothed = Glide(smoother, heldGain);
+      std::copy_n(l.samples, n - firstOut, delayedLeft + i + firstOut);
+      std::copy_n(r.samples, n - firstOut, delayedRight + i + firstOut);
     }
-    else
+
+    // Steps in stretches over which neither cursor wraps.
+    for (int32_t j = 0; j < n;)
     {
-      smoothed = heldGain;
+      const int32_t span = std::min({n - j, entries - position, entries - read});
+      const int32_t end = j + span;
+      ptrdiff_t here = ptrdiff_t{kWidth} * position;
+      ptrdiff_t there = ptrdiff_t{kWidth} * read;
+      position += span;
+      read += span;
+      for (; j < end; ++j, here += kWidth, there += kWidth)
+      {
+        const __m128d x = _mm_load_pd(pairs + 2 * j);
+        const __m128d defining = kMode == LookAheadLimiter::kSoftSegments ? x : _mm_sub_pd(x, previous);
+        const __m128d rises = _mm_cmpgt_pd(defining, zero);
+        const __m128d falls = _mm_cmplt_pd(defining, zero);
+        previous = x;
+
+        // A segment goes on while the sign stays; its counter stops above the look-ahead. An
+        // ending segment's gain goes into its first entry unless it was too long for the ring.
+        // The sign is (rises - falls), so it changes where either comparison does.
+        const __m128d changed = _mm_or_pd(_mm_xor_pd(rises, rose), _mm_xor_pd(falls, fell));
+        const __m128d lengthFits = _mm_cmple_pd(segmentLength, lookAheadLength);
+        const __m128d writes = _mm_and_pd(changed, _mm_and_pd(_mm_or_pd(rose, fell), lengthFits));
+        // threshold / peak where the peak is above the threshold, else 1: there the quotient is 1
+        // or more (infinite for a peak of 0), or NaN for a NaN peak, which the minimum's second
+        // operand replaces.
+        const __m128d gain = _mm_min_pd(_mm_div_pd(threshold, segmentPeak), one);
+        const int writeBits = _mm_movemask_pd(writes);
+        // Segment ends follow the signal, so a branch on them would mispredict: the indices are
+        // chosen with conditional moves.
+        const ptrdiff_t endLeft = (writeBits & 1) ? startLeft : discard;
+        const ptrdiff_t endRight = (writeBits & 2) ? startRight : discard;
+        _mm_storeu_pd(ringLeft + endLeft, _mm_unpacklo_pd(gain, segmentLength));
+        _mm_storeu_pd(ringRight + endRight, _mm_unpackhi_pd(gain, segmentLength));
+        segmentLength = _mm_andnot_pd(changed, _mm_add_pd(segmentLength, _mm_and_pd(lengthFits, one)));
+        // A new segment starts here, and so does, for where its gain goes, one whose counter
+        // reaches the look-ahead length (see LookAheadLimiter::SegmentGainEntry).
+        const int moveBits = _mm_movemask_pd(_mm_or_pd(changed, _mm_cmpeq_pd(segmentLength, lookAheadLength)));
+        startLeft = (moveBits & 1) ? here : startLeft;
+        startRight = (moveBits & 2) ? here : startRight;
+        rose = rises;
+        fell = falls;
+
+        magnitude = _mm_andnot_pd(_mm_set1_pd(-0.0), x);
+        __m128d detected;
+        if constexpr (kAuto)
+          detected = detector.Process(magnitude, Pair(releasesLeft[j], releasesRight[j]));
+        else
+          detected = detector.Process(magnitude);
+        segmentPeak = _mm_max_pd(detected, _mm_andnot_pd(changed, segmentPeak));
+
+        ringLeft[here] = -1.0;
+        ringRight[here] = -1.0;
+
+        const double* outLeft = ringLeft + there;
+        const double* outRight = ringRight + there;
+        const __m128d entryGain = Pair(outLeft[0], outRight[0]);
+        const __m128d starts = _mm_cmpge_pd(entryGain, zero);
+        heldGain = SelectLanes(starts, entryGain, heldGain);
+        if constexpr (kMode == LookAheadLimiter::kHardSegments)
+        {
+          // Both tables hold the same values: they follow from the look-ahead length alone.
+          const __m128d glide = Pair(glideCoefficients[static_cast<int64_t>(outLeft[1])],
+                                     glideCoefficients[static_cast<int64_t>(outRight[1])]);
+          smoother.Retune(starts, glide);
+          glided = _mm_or_pd(glided, starts);
+          smoothed = Glide(smoother, heldGain);
+        }
+        else
+        {
+          smoothed = heldGain;
+        }
+        _mm_storel_pd(gainsLeft + i + j, smoothed);
+        _mm_storeh_pd(gainsRight + i + j, smoothed);
+        side(i + j);
+      }
+      if (position == entries)
+        position = 0;
+      if (read == entries)
+        read = 0;
     }
-    delayedLeft[i] = outLeft[0];
-    delayedRight[i] = outRight[0];
-    gainsLeft[i] = Lane0(smoothed);
-    gainsRight[i] = Lane1(smoothed);
-    side(i);
   }
   beside = side;
 
   l.writePosition = position;
   r.writePosition = position;
-  SplitLanes(segmentSign, l.segmentSign, r.segmentSign);
+  SplitLanes(_mm_sub_pd(_mm_and_pd(rose, one), _mm_and_pd(fell, one)), l.segmentSign, r.segmentSign);
   SplitLanes(segmentLength, l.segmentLength, r.segmentLength);
   SplitLanes(segmentPeak, l.segmentPeak, r.segmentPeak);
   SplitLanes(heldGain, l.heldGain, r.heldGain);
@@ -191,7 +244,10 @@ void LimiterPair::Run(LookAheadLimiter::Running& l, LookAheadLimiter::Running& r
   if constexpr (kAuto)
     Unpack(autoReleaseDetector, l.autoReleaseDetector, r.autoReleaseDetector, count > 0);
   if constexpr (kMode == LookAheadLimiter::kHardSegments)
+  {
+    MatchReleaseToAttack(smoother);
     Unpack(smoother, l.gainSmoother, r.gainSmoother, count > 0);
+  }
 }
 
 template <typename Beside>
@@ -203,7 +259,7 @@ void LimiterPair::ProcessBlock(LookAheadLimiter& left, LookAheadLimiter& right, 
   const bool known = segmentMode == LookAheadLimiter::kSoftSegments || segmentMode == LookAheadLimiter::kHardSegments;
   LookAheadLimiter::Running l = left.Load();
   LookAheadLimiter::Running r = right.Load();
-  if (!known || l.ring == nullptr || r.ring == nullptr || l.ringSize != r.ringSize ||
+  if (!known || l.ring == nullptr || r.ring == nullptr || l.ringEntries != r.ringEntries ||
       l.writePosition != r.writePosition || l.lookAheadLength != r.lookAheadLength ||
       (l.autoRelease != 0) != (r.autoRelease != 0))
   {

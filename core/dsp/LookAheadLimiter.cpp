@@ -63,11 +63,13 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
   length = std::max<int32_t>(length, 1);
 
   mLookAheadLength = length;
-  mRingSize = kEntryWidth * length;
+  mRingEntries = length + kRunRoom + 1;
   mRing.reset();
+  mSamples.reset();
   // One spare entry past the ring: the stereo pair writes the gains it drops there, so that
   // choosing where a segment's gain goes is a conditional index, not a pointer select.
-  mRing = std::make_unique<double[]>(static_cast<size_t>(mRingSize + kEntryWidth)); // zero-filled
+  mRing = std::make_unique<double[]>(static_cast<size_t>(kEntryWidth) * (static_cast<size_t>(mRingEntries) + 1));
+  mSamples = std::make_unique<double[]>(static_cast<size_t>(mRingEntries));
   mWritePosition = 0;
 
   // A segment of length counter L glides over about twice its length: 10^(-1/(2 max(L, 1))).
@@ -83,11 +85,11 @@ void LookAheadLimiter::Init(double samplesPerSecond, double lookAheadMs)
 
 void LookAheadLimiter::ResetBuffer() noexcept
 {
-  for (int32_t i = 0; i < mRingSize; i += kEntryWidth)
+  for (int32_t i = 0; i < mRingEntries; ++i)
   {
-    mRing[i] = 0.0;
-    mRing[i + 1] = 1.0;
-    mRing[i + 2] = 0.0;
+    mRing[kEntryWidth * i] = 1.0;
+    mRing[kEntryWidth * i + 1] = 0.0;
+    mSamples[i] = 0.0;
   }
 }
 
@@ -116,9 +118,10 @@ LookAheadLimiter::Running LookAheadLimiter::Load() noexcept
   r.thresholdDb = mThresholdDb;
   r.autoRelease = mAutoRelease;
   r.lookAheadLength = mLookAheadLength;
-  r.ringSize = mRingSize;
+  r.ringEntries = mRingEntries;
   r.writePosition = mWritePosition;
   r.ring = mRing.get();
+  r.samples = mSamples.get();
   r.glideCoefficients = mGlideCoefficients.get();
   r.segmentSign = mSegmentSign;
   r.segmentLength = mSegmentLength;

@@ -28,7 +28,12 @@ class LookAheadLimiter
 public:
   enum SegmentMode : int32_t { kSoftSegments = 1, kHardSegments = 2 };
 
-  static constexpr int32_t kEntryWidth = 3;          // doubles per ring entry
+  static constexpr int32_t kEntryWidth = 2;          // doubles per ring entry: gain, length
+  // The rings hold this many entries beyond the look-ahead (and one), so that a run of up to
+  // that many samples can take its inputs and delayed samples, and clear its entries' gains, in
+  // vector passes before its sample steps start: none of those entries is read or written by
+  // another step of the run.
+  static constexpr int32_t kRunRoom = 128;
   static constexpr int32_t kShortLookAheadLength = 513;  // 10 ms, at any rate
   static constexpr int32_t kLongLookAheadLength = 2561;  // 50 ms, at any rate
 
@@ -92,9 +97,10 @@ private:
     double thresholdDb;
     int32_t autoRelease;
     int32_t lookAheadLength;
-    int32_t ringSize;
-    int32_t writePosition;
-    double* ring;
+    int32_t ringEntries;
+    int32_t writePosition;            // entry of the sample that comes next
+    double* ring;                     // kEntryWidth doubles per entry
+    double* samples;                  // one per entry
     const double* glideCoefficients;
     int32_t segmentSign;
     int32_t segmentLength;
@@ -124,6 +130,10 @@ private:
   // All steps that touch Running inline, so its fields can stay in registers; only the pure
   // exponential lives out of line.
   static void StartSegment(Running& r) noexcept;
+  // The entry that takes the gain of a segment ending with counter `length` before the sample
+  // at `writePosition`.
+  static int32_t SegmentGainEntry(int32_t writePosition, int32_t length, int32_t lookAheadLength,
+                                  int32_t ringEntries) noexcept;
   static double AutoReleaseCoefficient(Running& r) noexcept;
   static void TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept;
 
@@ -138,11 +148,12 @@ private:
   double mPreviousSample = 0.0;           // previous input after input gain (Hard mode slope)
   double mDbDivisor = kSixDbPerDoublingDivisor;
   double mLookAheadMs = 0.0;
-  int32_t mLookAheadLength = 0;           // ring entries
-  int32_t mRingSize = 0;                  // doubles
-  std::unique_ptr<double[]> mRing;        // entries of (sample, gain or -1, segment length)
+  int32_t mLookAheadLength = 0;           // samples from an entry's write to its read, plus one
+  int32_t mRingEntries = 0;               // look-ahead length + kRunRoom + 1
+  std::unique_ptr<double[]> mRing;        // entries of (gain or -1, segment length), and a spare
+  std::unique_ptr<double[]> mSamples;     // the input after input gain, one per entry
   std::unique_ptr<double[]> mGlideCoefficients; // Hard-mode smoother coefficient per length slot
-  int32_t mWritePosition = 0;             // index in doubles; a multiple of kEntryWidth
+  int32_t mWritePosition = 0;             // entry index
   double mThreshold = 1.0;
   double mInputGain = 1.0;
   double mThresholdDb = 0.0;
@@ -159,6 +170,19 @@ private:
   AutoReleaseCurve mAutoReleaseCurve{}; // for mThresholdDb and mRate: Init works it out, Load renews it
 };
 
+inline int32_t LookAheadLimiter::SegmentGainEntry(int32_t writePosition, int32_t length, int32_t lookAheadLength,
+                                                  int32_t ringEntries) noexcept
+{
+  // The segment's first sample is length + 1 entries back. A ring exactly the look-ahead long
+  // would put a counter of the look-ahead length onto the entry before the write position (the
+  // segment's last sample), so this one does too. A counter one shorter reaches the entry read
+  // in the call before, which a ring of the look-ahead length would overwrite now: nothing
+  // reads it again here either. Longer counters write nowhere.
+  const int32_t back = length == lookAheadLength ? 1 : length + 1;
+  const int32_t index = writePosition - back;
+  return index < 0 ? index + ringEntries : index;
+}
+
 inline void LookAheadLimiter::StartSegment(Running& r) noexcept
 {
   if (r.segmentSign != 0)
@@ -170,16 +194,10 @@ inline void LookAheadLimiter::StartSegment(Running& r) noexcept
     {
       const double threshold = r.threshold;
       const double gain = r.segmentPeak > threshold ? threshold / r.segmentPeak : 1.0;
-      // The entry of the segment's first sample, length + 1 entries back: at most one ring
-      // plus one entry behind the write position, so two wraps at most.
-      int32_t index = r.writePosition - kEntryWidth * (length + 1);
-      if (index < 0)
-        index += r.ringSize;
-      if (index < 0)
-        index += r.ringSize;
-      double* entry = &r.ring[index];
-      entry[1] = gain;
-      entry[2] = static_cast<double>(length);
+      double* entry =
+        &r.ring[kEntryWidth * SegmentGainEntry(r.writePosition, length, r.lookAheadLength, r.ringEntries)];
+      entry[0] = gain;
+      entry[1] = static_cast<double>(length);
     }
   }
   r.segmentLength = 0;
@@ -188,11 +206,11 @@ inline void LookAheadLimiter::StartSegment(Running& r) noexcept
 
 inline void LookAheadLimiter::TakeSegmentGain(Running& r, const double* entry, int32_t segmentMode) noexcept
 {
-  r.heldGain = entry[1];
+  r.heldGain = entry[0];
   if (segmentMode == kHardSegments)
   {
     // Glide over about twice the segment's length.
-    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[2])];
+    const double coefficient = r.glideCoefficients[static_cast<int32_t>(entry[1])];
     r.gainSmoother.attackCoefficient = coefficient;
     r.gainSmoother.releaseCoefficient = coefficient;
     r.gainSmoother.holdLength = 0;
@@ -259,27 +277,26 @@ inline double LookAheadLimiter::Step(Running& r, double sample, ModeT segmentMod
   if (detected > r.segmentPeak)
     r.segmentPeak = detected;
 
-  double* ring = r.ring;
-  int32_t position = r.writePosition;
-  ring[position] = x;
-  ring[position + 1] = -1.0;
-  ring[position + 2] = 0.0;
-  position += kEntryWidth;
-  if (position == r.ringSize)
-    position = 0;
-  r.writePosition = position;
+  // The entry of this sample has no gain until its segment ends; the sample comes out of the
+  // entry written LookAheadLength() - 1 calls earlier.
+  const int32_t position = r.writePosition;
+  r.ring[kEntryWidth * position] = -1.0;
+  r.samples[position] = x;
+  const int32_t back = position - (r.lookAheadLength - 1);
+  const int32_t read = back < 0 ? back + r.ringEntries : back;
+  r.writePosition = position + 1 == r.ringEntries ? 0 : position + 1;
 
-  const double* out = &ring[position];
-  if (out[1] >= 0.0)
-    TakeSegmentGain(r, out, segmentMode);
+  const double* entry = &r.ring[kEntryWidth * read];
+  if (entry[0] >= 0.0)
+    TakeSegmentGain(r, entry, segmentMode);
 
   r.smoothedGain = segmentMode == kHardSegments ? r.gainSmoother.Process(r.heldGain) : r.heldGain;
-  return out[0];
+  return r.samples[read];
 }
 
 inline double LookAheadLimiter::Process(double sample, int32_t segmentMode) noexcept
 {
-  assert(mRingSize > 0 && "Init before Process");
+  assert(mRingEntries > 0 && "Init before Process");
   Running running = Load();
   const double out = Step(running, sample, segmentMode, running.autoRelease != 0);
   Store(running);
@@ -300,7 +317,7 @@ inline void LookAheadLimiter::Run(Running& r, const double* input, double* delay
 inline void LookAheadLimiter::ProcessBlock(const double* input, double* delayed, double* gains, int32_t count,
                                            int32_t segmentMode) noexcept
 {
-  assert(mRingSize > 0 && "Init before Process");
+  assert(mRingEntries > 0 && "Init before Process");
   using Hard = std::integral_constant<int32_t, kHardSegments>;
   using Soft = std::integral_constant<int32_t, kSoftSegments>;
   using Auto = std::true_type;

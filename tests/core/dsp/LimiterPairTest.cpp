@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/dsp/FollowerPair.h"
+#include "tests/core/dsp/EveryTarget.h"
 
 namespace velquin {
 namespace {
@@ -112,21 +113,40 @@ void ExpectPairMatchesSingles(int32_t mode, int32_t autoRelease, const std::stri
 
 TEST(LimiterPair, EachLaneEqualsItsOwnLimiterForEveryModeSignalAndBlockSize)
 {
-  for (int32_t mode : {kSoft, kHard})
-    for (int32_t autoRelease : {0, 1})
-      for (const char* kind : {"music", "noise", "constant", "bursts", "tiny"})
-        for (int32_t blockSize : {1, 7, 64, 4096})
-        {
-          SCOPED_TRACE(std::string(mode == kSoft ? "Soft " : "Hard ") + (autoRelease ? "auto " : "") + kind +
-                       " block " + std::to_string(blockSize));
-          ExpectPairMatchesSingles(mode, autoRelease, kind, blockSize, 10.0);
-        }
+  test::ForEachTarget([] {
+    for (int32_t mode : {kSoft, kHard})
+      for (int32_t autoRelease : {0, 1})
+        for (const char* kind : {"music", "noise", "constant", "bursts", "tiny"})
+          for (int32_t blockSize : {1, 7, 64, 4096})
+          {
+            SCOPED_TRACE(std::string(mode == kSoft ? "Soft " : "Hard ") + (autoRelease ? "auto " : "") + kind +
+                         " block " + std::to_string(blockSize));
+            ExpectPairMatchesSingles(mode, autoRelease, kind, blockSize, 10.0);
+          }
+  });
 }
 
 TEST(LimiterPair, LongLookAheadAndShortRingsMatchToo)
 {
-  ExpectPairMatchesSingles(kHard, 1, "music", 64, 50.0);
-  ExpectPairMatchesSingles(kSoft, 0, "constant", 64, 0.05); // a two-entry ring
+  struct Case
+  {
+    int32_t mode, autoRelease;
+    const char* kind;
+    int32_t blockSize;
+    double lookAheadMs;
+  };
+  // At 48 kHz: 2561 entries; 2 entries; 1 entry (no delay); 4 entries, where noise in the Hard
+  // mode often makes segments as long as the ring and one shorter.
+  const Case cases[] = {{kHard, 1, "music", 64, 50.0},  {kSoft, 0, "constant", 64, 0.05},
+                        {kHard, 0, "noise", 7, 0.05},    {kSoft, 0, "noise", 4096, 0.02},
+                        {kHard, 0, "noise", 4096, 0.02}, {kHard, 1, "noise", 64, 0.09}};
+  test::ForEachTarget([&cases] {
+    for (const Case& c : cases)
+    {
+      SCOPED_TRACE(std::string(c.kind) + " " + std::to_string(c.lookAheadMs) + " ms");
+      ExpectPairMatchesSingles(c.mode, c.autoRelease, c.kind, c.blockSize, c.lookAheadMs);
+    }
+  });
 }
 
 TEST(LimiterPair, LimitersOutOfStepRunOneAfterTheOther)

@@ -380,7 +380,11 @@ TEST_P(MatchesTheStepByStepAlgorithm, OnNoisyMusicLikeInput)
 INSTANTIATE_TEST_SUITE_P(AllModes, MatchesTheStepByStepAlgorithm,
                          testing::Values(ReferenceCase{kSoft, 0, 10.0}, ReferenceCase{kHard, 0, 10.0},
                                          ReferenceCase{kSoft, 1, 10.0}, ReferenceCase{kHard, 1, 50.0},
-                                         ReferenceCase{kSoft, 0, 50.0}));
+                                         ReferenceCase{kSoft, 0, 50.0},
+                                         // Rings of 1, 4 and 9 entries: segments as long as the
+                                         // ring, one shorter and one longer are common.
+                                         ReferenceCase{kHard, 0, 0.015}, ReferenceCase{kHard, 0, 0.05},
+                                         ReferenceCase{kSoft, 0, 0.1}));
 
 } // namespace
 } // namespace velquin
