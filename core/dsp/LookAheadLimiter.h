@@ -30,9 +30,8 @@ public:
 
   static constexpr int32_t kEntryWidth = 2;          // doubles per ring entry: gain, length
   // The rings hold this many entries beyond the look-ahead (and one), so that a run of up to
-  // that many samples can take its inputs and delayed samples, and clear its entries' gains, in
-  // vector passes before its sample steps start: none of those entries is read or written by
-  // another step of the run.
+  // that many samples can take its inputs and delayed samples in vector passes before its sample
+  // steps start: none of the entries it reads is overwritten before it is read.
   static constexpr int32_t kRunRoom = 128;
   static constexpr int32_t kShortLookAheadLength = 513;  // 10 ms, at any rate
   static constexpr int32_t kLongLookAheadLength = 2561;  // 50 ms, at any rate
